@@ -1,0 +1,48 @@
+// The settings file beside the program: its default frame time.
+#include "app/app.h"
+#include "app/int16.h"
+#include "display/platform.h"
+
+int16_t settings_file_name(const char* program_path, char* name) {
+    int length = 0;
+    while (length < SETTINGS_PATH_MAX && program_path && program_path[length] != '\0') {
+        name[length] = program_path[length];
+        ++length;
+    }
+    if (length == 0) {
+        return 0;
+    }
+    // A name ending in a dot and three characters (TINTWAVE.COM) has those
+    // three replaced; a name without such an ending (tintwave) gets ".ini".
+    bool has_extension = length >= 4 && name[length - 4] == '.';
+    for (int k = length - 3; has_extension && k < length; ++k) {
+        if (name[k] == '/' || name[k] == '\\' || name[k] == '.') {
+            has_extension = false;
+        }
+    }
+    if (!has_extension) {
+        name[length++] = '.';
+        length += 3;
+    }
+    name[length - 3] = 'i';
+    name[length - 2] = 'n';
+    name[length - 1] = 'i';
+    name[length] = '\0';
+    return 1;
+}
+
+void read_settings_file(const char* program_path, RunOptions* options) {
+    char name[SETTINGS_PATH_MAX + 5];
+    if (!settings_file_name(program_path, name)) {
+        return;
+    }
+    FILE* file = open_regular_file(name);
+    if (!file) {
+        return;
+    }
+    int value = 0;
+    while (fscanf(file, "%d", &value) == 1) {
+        options->frame_ms = wrap16(value);
+    }
+    fclose(file);
+}

@@ -1,0 +1,96 @@
+// Internals of the host platform: the emulated adapter, its presenters, the
+// clock, the keyboard and the end of the process. None of this is seen above
+// the platform seam.
+#ifndef TINTWAVE_HOST_HOST_H
+#define TINTWAVE_HOST_HOST_H
+
+#include <cstdint>
+
+// ---- Clock ----
+// Monotonic nanoseconds since the program started.
+int64_t host_now_ns();
+// The moment timer tick number tick begins, in host_now_ns terms.
+int64_t host_tick_start_ns(int64_t tick);
+
+// ---- Waiting ----
+// Sleeps until deadline (host_now_ns terms) while the screen and the input
+// are served. Returns early when a stop was requested or, with wake_on_key,
+// when a key is waiting.
+void host_sleep_until(int64_t deadline_ns, bool wake_on_key);
+// Serves the screen and the input once without sleeping.
+void host_service();
+
+// ---- Ending the showing ----
+// A window closed (signal 0) or a terminating signal arrived during the
+// showing: every wait ends at once and every key read reports a key that is
+// not "s", so the showing ends through the normal mode restore.
+void host_request_stop(int signal_number);
+bool host_stop_requested();
+// The signal that stopped the showing, or 0.
+int host_stop_signal();
+// Installs the signal handlers and the self-pipe the waits listen on.
+void host_install_signal_handlers();
+// Dies by the pending stop signal, if there is one, after putting the
+// terminal back. Called once the showing has been taken down.
+void host_finish_signal();
+// Async-signal-safe: puts the terminal back as it was (called from the
+// signal handlers and before any exit after the mode switch).
+void host_emergency_restore();
+
+// ---- Keys ----
+void host_push_key(uint8_t code);
+// A cursor or function key: 0, then its PC scan code.
+void host_push_extended_key(uint8_t scan_code);
+bool host_key_waiting();
+// Whether keys come from standard input right now (the text phase, or a
+// presenter that takes its keys there).
+void host_set_stdin_keys(bool enabled);
+// Reads what standard input holds without blocking and decodes it to keys.
+void host_pump_stdin();
+// When standard input waits for more of an escape sequence, the moment at
+// which a lone Esc is taken as such; 0 otherwise.
+int64_t host_stdin_escape_deadline();
+// The standard input descriptor to wait on, or -1 when it is not read now.
+int host_stdin_wait_fd();
+// Raw, echo-free input on a terminal standard input; nested calls count.
+void host_tty_raw_begin();
+void host_tty_raw_end();
+bool host_stdin_is_tty();
+
+// Async-signal-safe terminal restore of the keyboard side.
+void host_tty_emergency_restore();
+
+// ---- The emulated adapter, as the waits see it ----
+// Whether a VBE mode is set (the showing).
+bool host_adapter_showing();
+// Presents the screen if it changed and a refresh has passed; handles the
+// presenter's events.
+void host_adapter_service();
+// When a changed screen is next due to be presented; 0 when nothing waits.
+int64_t host_adapter_next_present_ns();
+// The presenter's event descriptor (-1 when it must be polled) and whether
+// a presenter is active at all.
+int host_adapter_event_fd();
+bool host_adapter_polled();
+// Async-signal-safe: the presenter's last-resort terminal restore.
+void host_adapter_emergency_end();
+
+// ---- The emulated adapter, as the presenters see it ----
+struct HostScreen {
+    int width;                // 640
+    int height;               // 400 or 480
+    const uint8_t* vram;      // height rows of 640 colour indices
+    const uint8_t* dac;       // 256 entries of red, green, blue, 0..63
+    uint64_t palette_serial;  // changes with every colour-table upload
+    uint64_t pixels_serial;   // changes when display memory was written
+};
+// The adapter's screen now (valid while a VBE mode is set).
+const HostScreen& host_screen();
+// Asks for the screen to be presented again at the next chance (an exposed
+// or resized window).
+void host_screen_damaged();
+
+// An 8-bit component from a 6-bit DAC value.
+inline uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+
+#endif

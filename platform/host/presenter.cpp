@@ -1,0 +1,56 @@
+// Choosing the presenter, and the one that shows nothing.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/presenter.h"
+
+namespace {
+
+// Shows nothing; the keys of the showing are the bytes of standard input.
+class NullPresenter : public Presenter {
+public:
+    bool available() override { return true; }
+    bool begin(const HostScreen&) override { return true; }
+    void present(const HostScreen&) override {}
+    void poll_events() override {}
+    bool keys_from_stdin() override { return true; }
+    void end() override {}
+};
+
+std::unique_ptr<Presenter> chosen;
+
+Presenter* keep_if_available(std::unique_ptr<Presenter> candidate) {
+    if (candidate && candidate->available()) {
+        chosen = std::move(candidate);
+        return chosen.get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }
+
+Presenter* host_choose_presenter() {
+    const char* wanted = std::getenv("TINTWAVE_DISPLAY");
+    if (!wanted || !*wanted || std::strcmp(wanted, "fullscreen") == 0) {
+        // Full screen wherever a display can be opened; otherwise the
+        // terminal, when there is one to draw in.
+        if (Presenter* window = keep_if_available(make_window_presenter(true))) {
+            return window;
+        }
+        return isatty(STDOUT_FILENO) ? keep_if_available(make_terminal_presenter()) : nullptr;
+    }
+    if (std::strcmp(wanted, "window") == 0) {
+        return keep_if_available(make_window_presenter(false));
+    }
+    if (std::strcmp(wanted, "terminal") == 0) {
+        return keep_if_available(make_terminal_presenter());
+    }
+    if (std::strcmp(wanted, "none") == 0) {
+        return keep_if_available(make_null_presenter());
+    }
+    return nullptr;
+}
