@@ -3,7 +3,7 @@
 #ifndef TINTWAVE_ANIMATION_ANIMATION_H
 #define TINTWAVE_ANIMATION_ANIMATION_H
 
-#include <cstdint>
+#include <stdint.h>
 
 struct DacPalette;
 struct RunOptions;

@@ -3,7 +3,7 @@
 #ifndef TINTWAVE_APP_APP_H
 #define TINTWAVE_APP_APP_H
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "display/stdio_port.h"
 

@@ -7,7 +7,7 @@
 #ifndef TINTWAVE_APP_INT16_H
 #define TINTWAVE_APP_INT16_H
 
-#include <cstdint>
+#include <stdint.h>
 
 // The low 16 bits of v, read as a signed number.
 inline int16_t wrap16(int32_t v) {

@@ -2,7 +2,7 @@
 #ifndef TINTWAVE_DISPLAY_DISPLAY_H
 #define TINTWAVE_DISPLAY_DISPLAY_H
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "display/stdio_port.h"
 

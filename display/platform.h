@@ -5,8 +5,8 @@
 #ifndef TINTWAVE_DISPLAY_PLATFORM_H
 #define TINTWAVE_DISPLAY_PLATFORM_H
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "display/stdio_port.h"
 

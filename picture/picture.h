@@ -3,7 +3,7 @@
 #ifndef TINTWAVE_PICTURE_PICTURE_H
 #define TINTWAVE_PICTURE_PICTURE_H
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "display/stdio_port.h"
 

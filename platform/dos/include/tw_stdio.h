@@ -3,7 +3,7 @@
 #ifndef TINTWAVE_DOS_TW_STDIO_H
 #define TINTWAVE_DOS_TW_STDIO_H
 
-#include <cstddef>
+#include <stddef.h>
 
 extern "C" {
 
@@ -26,8 +26,8 @@ long ftell(FILE* stream);
 int fflush(FILE* stream);
 int ferror(FILE* stream);
 int remove(const char* name);
-int printf(const char* format, ...);
-int fscanf(FILE* stream, const char* format, ...);
+int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int fscanf(FILE* stream, const char* format, ...) __attribute__((format(scanf, 2, 3)));
 }
 
 #endif
