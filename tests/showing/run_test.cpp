@@ -100,7 +100,9 @@ struct AdapterCase {
     std::string lines;
 };
 
-void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.lines; }
+void PrintTo(const AdapterCase& c, std::ostream* os) {
+    *os << "version " << std::hex << c.adapter.version << ", " << std::dec << c.adapter.modes.size() << " modes";
+}
 
 class AdapterReport : public ::testing::TestWithParam<AdapterCase> {};
 
