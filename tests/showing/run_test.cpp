@@ -147,12 +147,15 @@ TEST(Report, ExtendedKeyAtThePromptIsTakenWholeAndTheShowingRunsOn) {
                                "Using command line overrides\n"
                                "Animation speed: 100 msec/frame\n"
                                "Press <key> to continue, <key> again after viewing\n");
-    const auto reads = scripted::calls_named("read_key");
-    ASSERT_EQ(reads.size(), 3u);
-    const auto mode_set = scripted::calls_named("vbe_set_mode");
-    ASSERT_EQ(mode_set.size(), 1u);
-    EXPECT_LT(reads[1].at_ns, mode_set[0].at_ns + 1) << "both codes are read at the prompt";
-    EXPECT_GE(reads[2].at_ns, later) << "the showing ends on the later key only";
+    std::vector<std::string> order;
+    for (const scripted::Call& call : scripted::calls()) {
+        if (std::strcmp(call.name, "read_key") == 0 || std::strcmp(call.name, "vbe_set_mode") == 0) {
+            order.push_back(call.name);
+        }
+    }
+    const std::vector<std::string> both_codes_at_the_prompt = {"read_key", "read_key", "vbe_set_mode", "read_key"};
+    EXPECT_EQ(order, both_codes_at_the_prompt);
+    EXPECT_GE(scripted::calls_named("read_key").back().at_ns, later) << "the showing ends on the later key only";
     EXPECT_GT(scripted::uploads().size(), 40u);
     EXPECT_EQ(scripted::keys_left(), 0u);
 }
