@@ -69,6 +69,8 @@ void leave_showing() {
 
 }  // namespace
 
+void (*host_upload_observer)(int64_t now_ns) = nullptr;
+
 // ---- Seam operations ----
 
 uint8_t bios_get_video_mode() { return bios_mode; }
@@ -85,6 +87,9 @@ void bios_set_dac_block(uint16_t first, uint16_t count, const uint8_t* table) {
         }
     }
     ++screen.palette_serial;
+    if (host_upload_observer) {
+        host_upload_observer(host_now_ns());
+    }
     host_service();
 }
 

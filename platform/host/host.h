@@ -90,6 +90,11 @@ const HostScreen& host_screen();
 // or resized window).
 void host_screen_damaged();
 
+// ---- Observation ----
+// Benchmarks only: when set, called with the host_now_ns time of every
+// colour-table upload, right after the adapter has taken the table.
+extern void (*host_upload_observer)(int64_t now_ns);
+
 // An 8-bit component from a 6-bit DAC value.
 inline uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
