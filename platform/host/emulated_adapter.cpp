@@ -206,7 +206,9 @@ int64_t host_adapter_next_present_ns() {
 
 int host_adapter_event_fd() { return showing() ? presenter->event_fd() : -1; }
 
-bool host_adapter_polled() { return showing() && presenter->event_fd() < 0; }
+bool host_adapter_polled() {
+    return showing() && presenter->has_events() && presenter->event_fd() < 0;
+}
 
 void host_adapter_emergency_end() {
     if (presenter && vbe_mode != 0) {

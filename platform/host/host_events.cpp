@@ -24,6 +24,10 @@ constexpr int64_t NS_PER_S = 1000000000;
 constexpr int32_t STOP_TICK_JUMP = 1000000;
 // How often a presenter without an event descriptor is polled while waiting.
 constexpr int64_t EVENT_POLL_NS = 4000000;
+// A long sleep ends this much before its deadline and the rest is slept
+// apart: waking from a long idle can take milliseconds (a virtual machine's
+// processor is given away), a short sleep right after a wake does not.
+constexpr int64_t WAKE_AHEAD_NS = 1000000;
 
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t stop_signal = 0;
@@ -138,6 +142,9 @@ void host_sleep_until(int64_t deadline_ns, bool wake_on_key) {
             return;
         }
         int64_t wake = deadline_ns;
+        if (deadline_ns - now > WAKE_AHEAD_NS) {
+            wake = deadline_ns - WAKE_AHEAD_NS;
+        }
         if (const int64_t present = host_adapter_next_present_ns()) {
             wake = std::min(wake, present);
         }

@@ -15,6 +15,7 @@ public:
     bool begin(const HostScreen&) override { return true; }
     void present(const HostScreen&) override {}
     void poll_events() override {}
+    bool has_events() override { return false; }
     bool keys_from_stdin() override { return true; }
     void end() override {}
 };

@@ -26,6 +26,9 @@ public:
     // A descriptor that becomes readable when events arrive, or -1 to be
     // polled every few milliseconds instead.
     virtual int event_fd() { return -1; }
+    // Whether it has events at all; one without (nothing to poll) lets the
+    // waits sleep through.
+    virtual bool has_events() { return true; }
     // Shortest time between two presents, one display refresh.
     virtual int64_t refresh_ns() { return 16666667; }
     // Whether the keys of the showing come from standard input.
