@@ -5,7 +5,8 @@
 //   bench_terminal [picture.bmp]
 //
 // Without a picture it draws a scene of its own: a sky, ground and a
-// waterfall of 56 cycled colours.
+// waterfall of 56 cycled colours. The chafa renderer is measured when the
+// library was found at configuration.
 #include <time.h>
 
 #include <algorithm>
@@ -129,8 +130,10 @@ int main(int argc, char** argv) {
     for (const auto& size : sizes) {
         auto half = make_half_block_renderer();
         measure("half-block", *half, picture, size[0], size[1]);
+#ifdef TINTWAVE_HAVE_CHAFA
         auto chafa = make_chafa_renderer();
         measure("chafa", *chafa, picture, size[0], size[1]);
+#endif
     }
     return 0;
 }

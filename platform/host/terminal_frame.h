@@ -39,7 +39,8 @@ public:
 // and the bottom pixel as background; each pixel the mean colour of the
 // screen area it covers.
 std::unique_ptr<TerminalRenderer> make_half_block_renderer();
-// The image-to-text library's renderer (its block symbols).
+// The chafa library's renderer (its block symbols), in its own library
+// tintwave_terminal_chafa, built when chafa is installed.
 std::unique_ptr<TerminalRenderer> make_chafa_renderer();
 
 // The cells the terminal shows, and the escape sequences that bring it to a

@@ -266,3 +266,16 @@ TEST(TerminalShowing, ATerminatingSignalRestoresTheTerminalAndKillsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalShowing, WithoutATerminalThereIsNoDisplay) {
+    const std::string dir = process::temp_dir();
+    fixture::write_file(dir + "/p.bmp", quadrants::file());
+    const auto result = process::run({.argv = {process::tintwave_path(), "-1", dir + "/p.bmp"},
+                                      .env = {{"TINTWAVE_DISPLAY", "terminal"}}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "No VESA support found!\n");
+}
+
+}  // namespace
