@@ -191,6 +191,8 @@ private:
     // true once all of it is out.
     bool flush() {
         while (in_flight()) {
+            // Without a descriptor of its own (no /proc, no terminal name)
+            // the frame goes to standard output as it is, blocking or not.
             const int fd = out_fd_ >= 0 ? out_fd_ : STDOUT_FILENO;
             const ssize_t written = write(fd, pending_.data() + pending_at_, pending_.size() - pending_at_);
             if (written > 0) {
