@@ -55,6 +55,8 @@ public:
         fixture::write_file(dir_ + "/p.bmp", picture);
         std::string args;
         for (const auto& option : options) args += " '" + option + "'";
+        // The shell catches SIGINT, so it outlives a Ctrl-C to record the
+        // program's status; the program starts with the default action.
         std::ofstream script(dir_ + "/run.sh");
         script << "cd '" << dir_ << "'\n"
                << "trap : INT\n"
