@@ -65,18 +65,24 @@ uint8_t plain_key(uint8_t byte) { return byte == 0x7F ? 8 : byte; }
 // The scan code of a finished escape sequence, or 0 for one without a key.
 uint8_t scan_code_of(const uint8_t* sequence, unsigned length) {
     const uint8_t final_byte = sequence[length - 1];
+    if (length == 4 && sequence[2] == '[') {
+        // The Linux console's F1 to F5: Esc [ [ A to Esc [ [ E.
+        return final_byte >= 'A' && final_byte <= 'E' ? static_cast<uint8_t>(0x3B + (final_byte - 'A')) : 0;
+    }
     if (sequence[1] == 'O' || final_byte != '~') {
         switch (final_byte) {
             case 'A': return 0x48;
             case 'B': return 0x50;
             case 'C': return 0x4D;
             case 'D': return 0x4B;
+            case 'E': case 'G': return 0x4C;  // the keypad's middle key
             case 'H': return 0x47;
             case 'F': return 0x4F;
             case 'P': return 0x3B;
             case 'Q': return 0x3C;
             case 'R': return 0x3D;
             case 'S': return 0x3E;
+            case 'Z': return 0x0F;  // Shift-Tab
             default: return 0;
         }
     }
@@ -117,7 +123,8 @@ void decode_pending(bool timed_out) {
         }
         if (pending_size == 1 || ((pending[1] == '[' || pending[1] == 'O') && !timed_out)) {
             // Esc alone so far, or a sequence still arriving.
-            unsigned end = 2;
+            // A second '[' belongs to the sequence (the Linux console's F1 to F5).
+            unsigned end = pending_size > 2 && pending[1] == '[' && pending[2] == '[' ? 3 : 2;
             while (end < pending_size && !(pending[end] >= 0x40 && pending[end] <= 0x7E)) {
                 ++end;
             }

@@ -1,0 +1,283 @@
+// The program in a real terminal: tmux runs it in a pane of its own server,
+// the test types keys, sends signals, resizes the pane and reads what the
+// pane shows, colours included.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/fixture.h"
+#include "tests/support/process.h"
+#include "tests/terminal/quadrants.h"
+#include "tests/terminal/terminal_model.h"
+
+namespace {
+
+using terminal_model::Screen;
+
+constexpr int COLS = 100;
+constexpr int ROWS = 40;
+const char TEXT_BEFORE[] = "text printed before the showing";
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool wait_until(const std::function<bool()>& done, double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A tmux server of the test's own with one pane that runs the program on a
+// picture between two records of the terminal's settings. The pane's shell
+// writes, into the directory:
+//   stty.before, stty.after   the settings before and after the run
+//   pid                       the program's process id
+//   status                    the shell's $? of the program (128 + signal)
+//   leftover                  what the program left unread of the keys
+class Pane {
+public:
+    explicit Pane(const std::vector<std::string>& options, std::vector<uint8_t> picture = quadrants::file())
+        : dir_(process::temp_dir()), socket_("tintwave-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
+        fixture::write_file(dir_ + "/p.bmp", picture);
+        std::string args;
+        for (const auto& option : options) args += " '" + option + "'";
+        // The shell catches SIGINT, so it outlives a Ctrl-C to record the
+        // program's status; the program starts with the default action.
+        std::ofstream script(dir_ + "/run.sh");
+        script << "cd '" << dir_ << "'\n"
+               << "trap : INT\n"
+               << "stty -g > stty.before\n"
+               << "printf '%s\\n' '" << TEXT_BEFORE << "'\n"
+               << "sh -c 'echo $$ > pid; exec env TINTWAVE_DISPLAY=terminal \"$@\"' sh '"
+               << process::tintwave_path() << "'" << args << " p.bmp\n"
+               << "echo $? > status.new\n"
+               << "stty -g > stty.after\n"
+               << "stty -icanon min 0 time 2; dd bs=64 count=1 > leftover 2>/dev/null; stty \"$(cat stty.after)\"\n"
+               << "mv status.new status\n"
+               << "printf 'text after the showing\\n'\n"
+               << "exec sleep 60\n";
+        script.close();
+        tmux({"new-session", "-d", "-x", std::to_string(COLS), "-y", std::to_string(ROWS), "/bin/sh " + dir_ + "/run.sh"});
+    }
+    ~Pane() { tmux({"kill-server"}); }
+
+    process::Result tmux(std::vector<std::string> args) const {
+        args.insert(args.begin(), {TINTWAVE_TMUX, "-L", socket_, "-f", "/dev/null"});
+        return process::run({.argv = args, .unset_env = {"TMUX"}, .timeout_s = 10});
+    }
+    std::string query(const std::string& format) const {
+        std::string out = tmux({"display-message", "-p", format}).out;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    Screen screen() const {
+        const int cols = std::stoi(query("#{pane_width}"));
+        const int rows = std::stoi(query("#{pane_height}"));
+        return terminal_model::parse_capture(tmux({"capture-pane", "-e", "-p", "-N"}).out, cols, rows);
+    }
+    std::string text() const { return tmux({"capture-pane", "-p"}).out; }
+    void keys(const std::vector<std::string>& keys) const {
+        std::vector<std::string> args = {"send-keys"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        tmux(args);
+    }
+    std::string file(const std::string& name) const { return read_text(dir_ + "/" + name); }
+    bool has(const std::string& name) const { return std::filesystem::exists(dir_ + "/" + name); }
+    pid_t pid() const { return static_cast<pid_t>(std::stol(file("pid"))); }
+
+    // Waits until the pane shows a picture whose top-left block is as the
+    // file gives it, and returns it.
+    Screen picture() const {
+        Screen shown(0, 0);
+        const bool shows = wait_until([&] {
+            shown = screen();
+            const auto box = terminal_model::picture_box(shown);
+            return box.width > 0 && at(shown, 0.25, 0.25) == quadrants::RED;
+        });
+        EXPECT_TRUE(shows) << text();
+        return shown;
+    }
+    // The colour at a fraction of the picture's box across and down.
+    static int64_t at(const Screen& shown, double across, double down) {
+        const auto box = terminal_model::picture_box(shown);
+        return shown.at(box.left + static_cast<int>(across * box.width), box.top + static_cast<int>(down * box.height)).top();
+    }
+
+    // Waits for the end of the run; the shell's status of it.
+    int status() const {
+        EXPECT_TRUE(wait_until([&] { return has("status"); })) << text();
+        return has("status") ? std::stoi(file("status")) : -1;
+    }
+    // After the run: settings, screen and cursor as they were before it.
+    void expect_terminal_restored() const {
+        EXPECT_EQ(file("stty.after"), file("stty.before"));
+        EXPECT_TRUE(wait_until([&] { return text().find("text after the showing") != std::string::npos; }));
+        EXPECT_EQ(query("#{alternate_on}"), "0");
+        EXPECT_EQ(query("#{cursor_flag}"), "1");
+        const std::string shown = text();
+        EXPECT_NE(shown.find(TEXT_BEFORE), std::string::npos) << shown;
+        // The shell's text after the run has the terminal's own colours.
+        std::istringstream lines(tmux({"capture-pane", "-e", "-p"}).out);
+        std::string line;
+        while (std::getline(lines, line) && line.find("text after the showing") == std::string::npos) {
+        }
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    }
+
+private:
+    static inline int count_ = 0;
+    std::string dir_;
+    std::string socket_;
+};
+
+// The picture fills the terminal in the monitor's 4:3 shape, centred, with
+// black around it, each block of the file in its place.
+void expect_picture(const Screen& shown, uint32_t top_right, uint32_t bottom_left) {
+    const auto box = terminal_model::picture_box(shown);
+    EXPECT_TRUE(box.width == shown.cols || box.height == shown.rows) << box.width << "x" << box.height;
+    EXPECT_NEAR(box.width / (2.0 * box.height), 4.0 / 3.0, 0.06);
+    EXPECT_LE(std::abs(2 * box.left + box.width - shown.cols), 1);
+    EXPECT_LE(std::abs(2 * box.top + box.height - shown.rows), 1);
+    for (int row = 0; row < shown.rows; ++row) {
+        for (int col = 0; col < shown.cols; ++col) {
+            const bool inside = col >= box.left && col < box.left + box.width && row >= box.top &&
+                                row < box.top + box.height;
+            if (!inside) {
+                ASSERT_EQ(shown.at(col, row).bg, 0) << "cell " << col << "," << row;
+            }
+        }
+    }
+    EXPECT_EQ(Pane::at(shown, 0.25, 0.25), quadrants::RED);
+    EXPECT_EQ(Pane::at(shown, 0.75, 0.25), top_right);
+    EXPECT_EQ(Pane::at(shown, 0.25, 0.75), bottom_left);
+    EXPECT_EQ(Pane::at(shown, 0.75, 0.75), quadrants::WHITE);
+    // The corners of the box belong to their blocks.
+    EXPECT_EQ(shown.at(box.left, box.top).top(), quadrants::RED);
+    EXPECT_EQ(shown.at(box.left + box.width - 1, box.top + box.height - 1).bottom(), quadrants::WHITE);
+}
+
+TEST(TerminalShowing, StepModeShowsThePictureAndSStepsOnlyTheCycledColours) {
+    Pane pane({"-k"});
+    const Screen before = pane.picture();
+    expect_picture(before, quadrants::colour(250), quadrants::colour(251));
+
+    // One forward step: every cycled index takes the colour of the next.
+    pane.keys({"s"});
+    Screen after(0, 0);
+    EXPECT_TRUE(wait_until([&] {
+        after = pane.screen();
+        return Pane::at(after, 0.75, 0.25) == quadrants::colour(251);
+    }));
+    expect_picture(after, quadrants::colour(251), quadrants::colour(252));
+    for (size_t k = 0; k < before.cells.size(); ++k) {
+        for (const int64_t fixed : {int64_t{quadrants::RED}, int64_t{quadrants::WHITE}, int64_t{0}}) {
+            if (before.cells[k].top() == fixed) {
+                EXPECT_EQ(after.cells[k].top(), fixed) << "cell " << k;
+            }
+            if (before.cells[k].bottom() == fixed) {
+                EXPECT_EQ(after.cells[k].bottom(), fixed) << "cell " << k;
+            }
+        }
+    }
+
+    pane.keys({"x"});
+    EXPECT_EQ(pane.status(), 0);
+    pane.expect_terminal_restored();
+    EXPECT_EQ(pane.file("leftover"), "");
+}
+
+TEST(TerminalShowing, OnceEndsByItselfWithTheTerminalRestored) {
+    // 19 frames at the default pace: about two seconds.
+    Pane pane({"-1"}, quadrants::file(236));
+    const Screen shown = pane.picture();
+    const auto box = terminal_model::picture_box(shown);
+    EXPECT_EQ(box.width, COLS);
+    EXPECT_EQ(Pane::at(shown, 0.75, 0.75), quadrants::WHITE);
+    EXPECT_EQ(pane.status(), 0);
+    pane.expect_terminal_restored();
+}
+
+TEST(TerminalShowing, ResizingTheTerminalRedrawsAtTheNewSize) {
+    Pane pane({"-k"});
+    pane.picture();
+    pane.tmux({"resize-window", "-x", "60", "-y", "30"});
+    Screen resized(0, 0);
+    EXPECT_TRUE(wait_until([&] {
+        resized = pane.screen();
+        const auto box = terminal_model::picture_box(resized);
+        return resized.cols == 60 && box.width == 60 && Pane::at(resized, 0.75, 0.75) == quadrants::WHITE;
+    })) << pane.text();
+    expect_picture(resized, quadrants::colour(250), quadrants::colour(251));
+    pane.keys({"q"});
+    pane.status();
+}
+
+TEST(TerminalShowing, EscapeSequencesAndALoneEscEndAStepShowing) {
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"Up arrow", {"Up"}},
+        {"Up arrow in application cursor mode", {"-H", "1b", "4f", "41"}},
+        {"Ctrl-Up", {"-H", "1b", "5b", "31", "3b", "35", "41"}},
+        {"Shift-Tab", {"BTab"}},
+        {"Esc alone", {"Escape"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pane pane({"-k"});
+        pane.picture();
+        pane.keys(c.keys);
+        EXPECT_EQ(pane.status(), 0);
+        EXPECT_EQ(pane.file("leftover"), "");
+        pane.expect_terminal_restored();
+    }
+}
+
+TEST(TerminalShowing, ATerminatingSignalRestoresTheTerminalAndKillsTheProgram) {
+    const struct {
+        int signal;
+        bool from_keyboard;
+    } cases[] = {{SIGINT, true}, {SIGTERM, false}, {SIGHUP, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        Pane pane({"-k"});
+        pane.picture();
+        if (c.from_keyboard) {
+            pane.keys({"C-c"});
+        } else {
+            ASSERT_EQ(kill(pane.pid(), c.signal), 0);
+        }
+        EXPECT_EQ(pane.status(), 128 + c.signal);
+        pane.expect_terminal_restored();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalShowing, WithoutATerminalThereIsNoDisplay) {
+    const std::string dir = process::temp_dir();
+    fixture::write_file(dir + "/p.bmp", quadrants::file());
+    const auto result = process::run({.argv = {process::tintwave_path(), "-1", dir + "/p.bmp"},
+                                      .env = {{"TINTWAVE_DISPLAY", "terminal"}}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "No VESA support found!\n");
+}
+
+}  // namespace
