@@ -1,0 +1,15 @@
+#include "tools/scenes.h"
+
+#include "tools/scenes_draw.h"
+
+namespace scenes {
+
+const Scene ALL[] = {
+    {"waterfall", draw_waterfall},
+    {"lake", draw_lake},
+    {"plasma", draw_plasma},
+    {"campfire", draw_campfire},
+};
+const size_t COUNT = sizeof ALL / sizeof ALL[0];
+
+}  // namespace scenes
