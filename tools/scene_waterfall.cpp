@@ -61,9 +61,11 @@ int rock_shade(int x, int y) {
     if (distance < 24) s -= (24 - distance) / 3;
     s -= (y - LIP_Y) * 5 / (POOL_Y - LIP_Y);
     // Ledges: a lit top edge over a shadowed crack, every dozen rows or so.
-    const int layer = (y + (noise1(x, 23, 23) - 2048) * 10 / 4096) % 13;
-    if (layer == 0) s += 5;
-    if (layer == 1 || layer == 2) s -= 6;
+    const int layer = (y + (noise2(x, y, 23, 23) - 2048) * 16 / 4096 + 16) % 13;
+    if (noise2(x * 2, y / 13, 16, 26) > 1700) {
+        if (layer == 0) s += 5;
+        if (layer == 1 || layer == 2) s -= 6;
+    }
     if (noise2(x * 9, y, 40, 24) > 3500) s -= 5;  // upright cracks
     if (y < cliff_top(x) + 6) s -= 4;
     return clamp(s, 0, 31);
@@ -102,10 +104,10 @@ void draw_waterfall(Canvas& c) {
                 // still water with the sky's light near the viewer.
                 const int dx = 2 * (x - FALL_X), dy = (y - POOL_Y - 4) * 5;
                 const int r = static_cast<int>(isqrt(static_cast<uint32_t>(dx * dx + dy * dy)));
-                const int ring = 16 - r * 16 / 200;
+                const int ring = 24 - r * 32 / 200;
                 const int still = (y - POOL_Y) * 18 * 16 / (HEIGHT - POOL_Y) +
                                   (noise2(x, y * 8, 24, 40) - 2048) * 3 * 16 / 4096;
-                if (ring > dither_level(x, y)) {
+                if (ring > static_cast<int>(hash(x, y, 43) & 15)) {
                     const int wobble = (noise2(x, y, 10, 41) * 6) / 4096;
                     index = WATER + ((wobble - r / 4) & (WATER_COLOURS - 1));
                 } else {

@@ -9,6 +9,7 @@ const Scene ALL[] = {
     {"lake", draw_lake},
     {"plasma", draw_plasma},
     {"campfire", draw_campfire},
+    {"aurora", draw_aurora},
 };
 const size_t COUNT = sizeof ALL / sizeof ALL[0];
 

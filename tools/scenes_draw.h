@@ -10,6 +10,7 @@ void draw_waterfall(art::Canvas& canvas);
 void draw_lake(art::Canvas& canvas);
 void draw_plasma(art::Canvas& canvas);
 void draw_campfire(art::Canvas& canvas);
+void draw_aurora(art::Canvas& canvas);
 
 }  // namespace scenes
 

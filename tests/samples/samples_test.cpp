@@ -28,6 +28,7 @@ const Sample SAMPLES[] = {
     {"lake", 64, 1},
     {"plasma", 240, 0},
     {"campfire", 12, 0},
+    {"aurora", 20, 1},
 };
 
 std::string sample_path(const std::string& dir, const Sample& sample) { return dir + "/" + sample.name + ".bmp"; }
