@@ -47,17 +47,15 @@ int noise2(int x, int y, int cell, int seed);
 // Several octaves of noise2, halving the cell each time, 0..4095.
 int fractal2(int x, int y, int cell, int octaves, int seed);
 
-// Ordered 4 x 4 dither: a value in 16ths of a colour step becomes an index
-// offset, 0 or 1 more than value / 16 depending on the pixel position.
-inline int dither(int value16, int x, int y) {
-    static const int matrix[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    return value16 / 16 + ((value16 % 16) > matrix[y & 3][x & 3] ? 1 : 0);
-}
-// The threshold of the same matrix, 0..15, for mixing two areas.
+// The threshold of an ordered 4 x 4 dither at a pixel, 0..15: for mixing
+// two areas, or two neighbouring colours.
 inline int dither_level(int x, int y) {
     static const int matrix[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     return matrix[y & 3][x & 3];
 }
+// A value in 16ths of a colour step becomes an index offset: value / 16, or
+// one more at a share of the pixels that grows with the remainder.
+inline int dither(int value16, int x, int y) { return value16 / 16 + ((value16 % 16) > dither_level(x, y) ? 1 : 0); }
 
 inline int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 // a + (b - a) * t / scale

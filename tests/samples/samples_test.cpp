@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -103,19 +102,21 @@ TEST(ManualPage, DocumentsEveryOptionOfTheUsageTextAndTheDebuggingOnes) {
     std::stringstream manual;
     manual << in.rdbuf();
     std::set<std::string> options = {"d", "C"};
-    const std::regex option_line("\t -(.)[: ]");
-    for (auto it = std::sregex_iterator(usage.out.begin(), usage.out.end(), option_line); it != std::sregex_iterator(); ++it) {
-        options.insert((*it)[1]);
+    // Usage lines read "\t -x: ..." or "\t -x parameter: ...".
+    for (size_t at = usage.out.find("\t -"); at != std::string::npos; at = usage.out.find("\t -", at + 1)) {
+        options.insert(usage.out.substr(at + 3, 1));
     }
     EXPECT_EQ(options.size(), 13u) << usage.out;
+    const std::string text = manual.str();
     for (const auto& option : options) {
         // Each option has its own tagged paragraph: .TP, then .B or .BI.
-        const std::regex entry("\\.TP\n\\.BI? \\\\-" + option + "( |\n)");
-        EXPECT_TRUE(std::regex_search(manual.str(), entry)) << "-" << option;
+        const std::string tag = ".TP\n.B \\-" + option + "\n", tag_with_parameter = ".TP\n.BI \\-" + option + " ";
+        EXPECT_TRUE(text.find(tag) != std::string::npos || text.find(tag_with_parameter) != std::string::npos)
+            << "-" << option;
     }
     for (const char* needed : {"tintwave.ini", "TINTWAVE.INI", "TINTWAVE_DISPLAY", "fullscreen", "window",
                                "terminal", "none", "byte 50", "byte 51", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
-        EXPECT_NE(manual.str().find(needed), std::string::npos) << needed;
+        EXPECT_NE(text.find(needed), std::string::npos) << needed;
     }
 }
 
