@@ -1,0 +1,17 @@
+// The scenes' drawing functions, one file each.
+#ifndef TINTWAVE_TOOLS_SCENES_DRAW_H
+#define TINTWAVE_TOOLS_SCENES_DRAW_H
+
+#include "tools/art.h"
+
+namespace scenes {
+
+void draw_waterfall(art::Canvas& canvas);
+void draw_lake(art::Canvas& canvas);
+void draw_plasma(art::Canvas& canvas);
+void draw_campfire(art::Canvas& canvas);
+void draw_aurora(art::Canvas& canvas);
+
+}  // namespace scenes
+
+#endif
