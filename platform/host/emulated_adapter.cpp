@@ -215,3 +215,16 @@ void host_adapter_emergency_end() {
         presenter->emergency_end();
     }
 }
+
+void host_adapter_suspend() {
+    if (showing() && presenter->keys_from_stdin()) {
+        presenter->end();
+    }
+}
+
+void host_adapter_resume() {
+    if (showing() && presenter->keys_from_stdin()) {
+        presenter->begin(screen);
+        damaged = true;
+    }
+}

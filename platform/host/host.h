@@ -59,6 +59,12 @@ bool host_stdin_is_tty();
 
 // Async-signal-safe terminal restore of the keyboard side.
 void host_tty_emergency_restore();
+// Whether the terminal is raw right now (async-signal-safe).
+bool host_tty_raw_active();
+// Ctrl-Z: the terminal as it was while the program is stopped, raw again
+// when it goes on.
+void host_tty_suspend();
+void host_tty_resume();
 
 // ---- The emulated adapter, as the waits see it ----
 // Whether a VBE mode is set (the showing).
@@ -74,6 +80,10 @@ int host_adapter_event_fd();
 bool host_adapter_polled();
 // Async-signal-safe: the presenter's last-resort terminal restore.
 void host_adapter_emergency_end();
+// Ctrl-Z: a presenter that draws in the terminal leaves it while the
+// program is stopped and draws the whole screen again when it goes on.
+void host_adapter_suspend();
+void host_adapter_resume();
 
 // ---- The emulated adapter, as the presenters see it ----
 struct HostScreen {

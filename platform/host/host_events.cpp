@@ -30,6 +30,7 @@ constexpr int64_t EVENT_POLL_NS = 4000000;
 constexpr int64_t WAKE_AHEAD_NS = 1000000;
 
 volatile sig_atomic_t stop_requested = 0;
+volatile sig_atomic_t suspend_requested = 0;
 volatile sig_atomic_t stop_signal = 0;
 int wake_pipe[2] = {-1, -1};
 
@@ -72,6 +73,33 @@ void on_terminating_signal(int signal_number) {
     raise(signal_number);
 }
 
+void on_suspend_signal(int) {
+    if (host_adapter_showing() || host_tty_raw_active()) {
+        // The terminal is ours right now: it is given back, and the program
+        // stops, at the next service of the waits.
+        suspend_requested = 1;
+        wake_waits();
+        return;
+    }
+    std::signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    std::signal(SIGTSTP, on_suspend_signal);
+}
+
+// Ctrl-Z while the terminal is raw or drawn on: put it back as it was, stop,
+// and take it up again when the program is continued.
+void suspend_now() {
+    suspend_requested = 0;
+    host_adapter_suspend();
+    host_tty_suspend();
+    fflush(stdout);
+    std::signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    std::signal(SIGTSTP, on_suspend_signal);
+    host_tty_resume();
+    host_adapter_resume();
+}
+
 }  // namespace
 
 int64_t host_now_ns() { return raw_now_ns() - start_ns; }
@@ -103,6 +131,7 @@ void host_install_signal_handlers() {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         sigaction(signal_number, &action, nullptr);
     }
+    std::signal(SIGTSTP, on_suspend_signal);
 }
 
 void host_finish_signal() {
@@ -122,6 +151,9 @@ void host_emergency_restore() {
 }
 
 void host_service() {
+    if (suspend_requested) {
+        suspend_now();
+    }
     host_adapter_service();
 }
 

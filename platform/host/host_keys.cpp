@@ -36,8 +36,10 @@ unsigned pending_size = 0;
 int64_t escape_deadline = 0;
 
 termios saved_termios;
+termios raw_termios;
 int raw_depth = 0;
 volatile sig_atomic_t raw_active = 0;
+bool raw_suspended = false;
 
 void push(uint8_t code) {
     if (queue_size < sizeof queue) {
@@ -220,6 +222,7 @@ void host_tty_raw_begin() {
     raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw_termios = raw;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
         raw_active = 1;
     }
@@ -233,6 +236,23 @@ void host_tty_raw_end() {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
         raw_active = 0;
     }
+}
+
+bool host_tty_raw_active() { return raw_active != 0; }
+
+void host_tty_suspend() {
+    if (raw_active) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+        raw_active = 0;
+        raw_suspended = true;
+    }
+}
+
+void host_tty_resume() {
+    if (raw_suspended && tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios) == 0) {
+        raw_active = 1;
+    }
+    raw_suspended = false;
 }
 
 void host_tty_emergency_restore() {

@@ -48,9 +48,13 @@ bool wait_until(const std::function<bool()>& done, double seconds = 10) {
 //   pid                       the program's process id
 //   status                    the shell's $? of the program (128 + signal)
 //   leftover                  what the program left unread of the keys
+// With job control the shell runs the program as a job of its own; when the
+// job stops, the shell records the settings in stty.stopped, waits for a
+// line and brings the job back with fg.
 class Pane {
 public:
-    explicit Pane(const std::vector<std::string>& options, std::vector<uint8_t> picture = quadrants::file())
+    explicit Pane(const std::vector<std::string>& options, std::vector<uint8_t> picture = quadrants::file(),
+                  bool job_control = false)
         : dir_(process::temp_dir()), socket_("tintwave-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
         fixture::write_file(dir_ + "/p.bmp", picture);
         std::string args;
@@ -59,12 +63,15 @@ public:
         // program's status; the program starts with the default action.
         std::ofstream script(dir_ + "/run.sh");
         script << "cd '" << dir_ << "'\n"
+               << (job_control ? "set -m\n" : "")
                << "trap : INT\n"
                << "stty -g > stty.before\n"
                << "printf '%s\\n' '" << TEXT_BEFORE << "'\n"
                << "sh -c 'echo $$ > pid; exec env TINTWAVE_DISPLAY=terminal \"$@\"' sh '"
                << process::tintwave_path() << "'" << args << " p.bmp\n"
-               << "echo $? > status.new\n"
+               << "status=$?\n"
+               << "if [ $status = 148 ]; then stty -g > stty.stopped; read line; fg; status=$?; fi\n"
+               << "echo $status > status.new\n"
                << "stty -g > stty.after\n"
                << "stty -icanon min 0 time 2; dd bs=64 count=1 > leftover 2>/dev/null; stty \"$(cat stty.after)\"\n"
                << "mv status.new status\n"
@@ -246,6 +253,23 @@ TEST(TerminalShowing, EscapeSequencesAndALoneEscEndAStepShowing) {
         EXPECT_EQ(pane.file("leftover"), "");
         pane.expect_terminal_restored();
     }
+}
+
+// Ctrl-Z stops the program with the terminal as it was before the showing;
+// when it goes on, the picture is drawn again and the showing continues.
+TEST(TerminalShowing, CtrlZGivesTheTerminalBackUntilTheProgramGoesOn) {
+    Pane pane({"-k"}, quadrants::file(), true);
+    pane.picture();
+    pane.keys({"C-z"});
+    EXPECT_TRUE(wait_until([&] { return pane.has("stty.stopped") && !pane.file("stty.stopped").empty(); })) << pane.text();
+    EXPECT_EQ(pane.file("stty.stopped"), pane.file("stty.before"));
+    EXPECT_EQ(pane.query("#{alternate_on}"), "0");
+    EXPECT_EQ(pane.query("#{cursor_flag}"), "1");
+    pane.keys({"Enter"});
+    pane.picture();
+    pane.keys({"x"});
+    EXPECT_EQ(pane.status(), 0);
+    pane.expect_terminal_restored();
 }
 
 TEST(TerminalShowing, ATerminatingSignalRestoresTheTerminalAndKillsTheProgram) {
