@@ -1,0 +1,227 @@
+// TINTWAVE.COM in DOSBox: one DOSBox start runs every case of this file;
+// messages, statuses and written copies are compared with the host build's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "tests/dos/dosbox_session.h"
+#include "tests/support/fixture.h"
+#include "tests/support/process.h"
+
+namespace {
+
+// The pictures both builds get, by DOS name.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures() {
+    auto bad = fixture::picture();
+    bad[22] = 0x70;  // a height that is not 400
+    auto short_file = fixture::picture();
+    short_file.pop_back();
+    return {
+        {"P.BMP", fixture::picture({.cycle_start = 200, .loop_mode = 0})},
+        {"PL.BMP", fixture::picture({.cycle_start = 250, .loop_mode = 1, .trailing = 7, .seed = 2})},
+        {"Z.BMP", fixture::picture({.cycle_start = 0, .loop_mode = 0, .seed = 3})},
+        {"SHORT.BMP", short_file},
+        {"LONG.BMP", fixture::picture({.trailing = 1001})},
+        {"BAD.BMP", bad},
+    };
+}
+
+// A case run by both builds: the command line after the program name (DOS
+// spelling; the host gets "/" for "\") and the keys typed.
+struct Case {
+    std::string args;
+    std::string keys;
+};
+
+const Case same_cases[] = {
+    {"", ""},                                // the usage text
+    {"P.BMP -i", ""},                        // options must come first
+    {"-z P.BMP", ""},
+    {"- P.BMP", ""},
+    {"-C 5 P.BMP", ""},                      // -C without -d takes no number
+    {"-c 256 P.BMP", ""},
+    {"-d -C 300 P.BMP", ""},
+    {"-w P.BMP P.BMP", ""},                  // never overwrites
+    {"-w NODIR\\OUT.BMP P.BMP", ""},
+    {"NOFILE.BMP", ""},
+    {"-c 5", ""},                            // no file name left: "(null)"
+    {"SHORT.BMP", ""},
+    {"LONG.BMP", ""},
+    {"BAD.BMP", ""},
+    {"-w GONE.BMP BAD.BMP", ""},
+    {"-w COPY.BMP P.BMP", ""},
+    {"-w REV.BMP -r PL.BMP", ""},
+    {"-w REVC.BMP -r -c 20 -l P.BMP", ""},
+    {"-w REVZ.BMP -r -n Z.BMP", ""},
+    {"-i -k P.BMP", "xx"},
+    {"-i -c 0 -l Z.BMP", "xx"},
+    {"-i -l Z.BMP", "xx"},
+    {"-i -s -s -s -s PL.BMP", "xx"},
+    {"-i -n -b -f P.BMP", "xx"},
+};
+
+std::vector<std::string> split(const std::string& args) {
+    std::vector<std::string> words;
+    std::istringstream in(args);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::string host_spelling(std::string text) {
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    return text;
+}
+
+struct HostRun {
+    std::string out;
+    int status;
+};
+
+// Settings files beside a copy of the program, and the frame time the
+// report then shows.
+struct SettingsCase {
+    std::string content;
+    std::string args;
+    int frame_ms;
+};
+
+const SettingsCase settings_cases[] = {
+    {"40\r\n250\r\n", "-f", 50},   // the last number, scaled by -f
+    {"12abc 99", "", 12},          // reading stops at the first non-number
+    {"\t-7 \r\n", "", -7},
+    {"70000", "", 4464},           // wraps to 16 bits
+    {"30\x1A" "45", "", 30},       // an end-of-text byte ends the numbers
+    {"word 5", "", 100},
+    {"", "", 100},
+};
+
+class DosBatch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        session = new dosbox::Session();
+        host_dir = process::temp_dir();
+        for (const auto& [name, bytes] : pictures()) {
+            session->put(name, bytes);
+            fixture::write_file(host_dir + "/" + name, bytes);
+        }
+        for (const Case& c : same_cases) {
+            same_numbers.push_back(session->add("TINTWAVE.COM " + c.args, c.keys));
+        }
+        adapter_case = session->add("TINTWAVE.COM -d P.BMP", "x");
+        showing_case = session->add("TINTWAVE.COM -1 -f -f -f P.BMP");
+        after_showing = session->add("VMODE.COM");
+        stepped_case = session->add("TINTWAVE.COM -k -r PL.BMP", "sssq");
+        after_stepped = session->add("VMODE.COM");
+        for (size_t i = 0; i < std::size(settings_cases); ++i) {
+            const std::string dir = "SET" + std::to_string(i);
+            session->put(dir + "/TINTWAVE.INI", settings_cases[i].content);
+            std::filesystem::copy_file(TINTWAVE_COM, session->dir() + "/" + dir + "/TINTWAVE.COM");
+            settings_numbers.push_back(
+                session->add(dir + "\\TINTWAVE.COM -i " + settings_cases[i].args + " P.BMP", "xx"));
+        }
+        run_result = session->run(90);
+    }
+    static void TearDownTestSuite() { delete session; }
+
+    static HostRun host(const Case& c) {
+        std::vector<std::string> argv = {process::tintwave_path()};
+        for (const auto& w : split(host_spelling(c.args))) argv.push_back(w);
+        const auto r = process::run({.argv = argv,
+                                     .env = {{"TINTWAVE_DISPLAY", "none"}},
+                                     .stdin_data = c.keys,
+                                     .cwd = host_dir});
+        // The one name with a directory in it, as DOS spells it.
+        std::string out = r.out;
+        const size_t at = out.find("NODIR/");
+        if (at != std::string::npos) out[at + 5] = '\\';
+        return {out, r.status};
+    }
+
+    static inline dosbox::Session* session = nullptr;
+    static inline std::string host_dir;
+    static inline std::vector<int> same_numbers;
+    static inline std::vector<int> settings_numbers;
+    static inline int adapter_case, showing_case, after_showing, stepped_case, after_stepped;
+    static inline process::Result run_result;
+};
+
+TEST_F(DosBatch, DosBoxRanTheWholeBatch) {
+    EXPECT_FALSE(run_result.timed_out);
+    EXPECT_EQ(run_result.status, 0) << run_result.out << run_result.err;
+}
+
+TEST_F(DosBatch, SameWordsAndStatusAsTheHostBuild) {
+    for (size_t i = 0; i < std::size(same_cases); ++i) {
+        const Case& c = same_cases[i];
+        SCOPED_TRACE("TINTWAVE.COM " + c.args);
+        const HostRun expected = host(c);
+        const std::string dos = session->output(same_numbers[i]);
+        EXPECT_EQ(dosbox::unix_text(dos), expected.out);
+        EXPECT_EQ(session->status(same_numbers[i]), expected.status);
+        // Every line ends in CR LF.
+        for (size_t k = 0; k < dos.size(); ++k) {
+            if (dos[k] == '\n') {
+                EXPECT_TRUE(k > 0 && dos[k - 1] == '\r') << "bare LF at " << k;
+            }
+        }
+    }
+}
+
+TEST_F(DosBatch, SameFilesWrittenAsTheHostBuild) {
+    // The host runs of the other test wrote their copies into host_dir; make
+    // sure they exist even when this test runs alone.
+    for (const Case& c : same_cases) {
+        if (c.args.rfind("-w", 0) == 0) host(c);
+    }
+    for (const char* copy : {"COPY.BMP", "REV.BMP", "REVC.BMP", "REVZ.BMP"}) {
+        SCOPED_TRACE(copy);
+        ASSERT_TRUE(std::filesystem::exists(host_dir + "/" + copy));
+        EXPECT_EQ(fixture::read_file(session->dir() + "/" + copy), fixture::read_file(host_dir + "/" + copy));
+    }
+    for (const char* absent : {"GONE.BMP", "NODIR"}) {
+        EXPECT_EQ(std::filesystem::exists(session->dir() + "/" + absent),
+                  std::filesystem::exists(host_dir + "/" + absent))
+            << absent;
+    }
+}
+
+TEST_F(DosBatch, AdapterReportShowsTheVesaBiosAndItsModes) {
+    const std::string out = dosbox::unix_text(session->output(adapter_case));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(out, m,
+                                 std::regex("VESA [0-9]+\\.[0-9]+ BIOS detected\n"
+                                            "Memory size: [0-9]+ banks of 64k\n"
+                                            "Supported VESA modes:\t((0x[0-9a-f]{4}\t)*)\n")))
+        << out;
+    const std::string modes = m[1];
+    EXPECT_NE(modes.find("0x0100\t"), std::string::npos);
+    EXPECT_NE(modes.find("0x0101\t"), std::string::npos);
+    EXPECT_EQ(session->status(adapter_case), 0);
+}
+
+TEST_F(DosBatch, ShowingsEndInTheTextModeTheyFound) {
+    struct {
+        int showing, mode_after;
+    } runs[] = {{showing_case, after_showing}, {stepped_case, after_stepped}};
+    for (const auto& r : runs) {
+        EXPECT_EQ(session->output(r.showing), "");
+        EXPECT_EQ(session->status(r.showing), 0);
+        EXPECT_EQ(session->status(r.mode_after), 3);  // 80 x 25 colour text
+    }
+}
+
+TEST_F(DosBatch, SettingsFileBesideTheProgramSetsTheFrameTime) {
+    for (size_t i = 0; i < std::size(settings_cases); ++i) {
+        SCOPED_TRACE("settings file \"" + settings_cases[i].content + "\"");
+        const std::string out = dosbox::unix_text(session->output(settings_numbers[i]));
+        EXPECT_NE(out.find("Animation speed: " + std::to_string(settings_cases[i].frame_ms) + " msec/frame\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+}  // namespace
