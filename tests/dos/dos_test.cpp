@@ -116,6 +116,9 @@ protected:
         after_showing = session->add("VMODE.COM");
         stepped_case = session->add("TINTWAVE.COM -k -r PL.BMP", "sssq");
         after_stepped = session->add("VMODE.COM");
+        std::filesystem::copy_file(BREAK_COM, session->dir() + "/BREAK.COM");
+        break_case = session->add("BREAK.COM");
+        after_break = session->add("VMODE.COM");
         for (size_t i = 0; i < std::size(settings_cases); ++i) {
             const std::string dir = "SET" + std::to_string(i);
             session->put(dir + "/TINTWAVE.INI", settings_cases[i].content);
@@ -145,7 +148,8 @@ protected:
     static inline std::string host_dir;
     static inline std::vector<int> same_numbers;
     static inline std::vector<int> settings_numbers;
-    static inline int adapter_case, showing_case, after_showing, stepped_case, after_stepped;
+    static inline int adapter_case, showing_case, after_showing, stepped_case, after_stepped, break_case,
+        after_break;
     static inline process::Result run_result;
 };
 
@@ -212,6 +216,11 @@ TEST_F(DosBatch, ShowingsEndInTheTextModeTheyFound) {
         EXPECT_EQ(session->status(r.showing), 0);
         EXPECT_EQ(session->status(r.mode_after), 3);  // 80 x 25 colour text
     }
+}
+
+TEST_F(DosBatch, BreakDuringTheShowingSetsTheSavedModeAndEnds) {
+    EXPECT_EQ(session->status(break_case), 1);
+    EXPECT_EQ(session->status(after_break), 3);
 }
 
 TEST_F(DosBatch, SettingsFileBesideTheProgramSetsTheFrameTime) {
