@@ -233,4 +233,22 @@ TEST_F(DosBatch, SettingsFileBesideTheProgramSetsTheFrameTime) {
     }
 }
 
+// A plain VGA adapter: showings are refused before any mode change, and
+// writing runs work all the same.
+TEST(DosWithoutVesa, ShowingRefusedAndWritingWorks) {
+    dosbox::Session session;
+    session.put("P.BMP", fixture::picture());
+    const int show = session.add("TINTWAVE.COM -d -i P.BMP", "xx");
+    const int write = session.add("TINTWAVE.COM -w COPY.BMP -i P.BMP");
+    const int mode = session.add("VMODE.COM");
+    const auto result = session.run(30, "", "vgaonly");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(session.output(show), "No VESA support found!\r\n");
+    EXPECT_EQ(session.status(show), 1);
+    EXPECT_EQ(session.output(write), "Wrote file: COPY.BMP\r\n");
+    EXPECT_EQ(session.status(write), 1);
+    EXPECT_EQ(fixture::read_file(session.dir() + "/COPY.BMP"), fixture::picture());
+    EXPECT_EQ(session.status(mode), 3);
+}
+
 }  // namespace

@@ -64,11 +64,11 @@ int Session::add(const std::string& command, const std::string& keys) {
     return n;
 }
 
-process::Result Session::run(double timeout_s, const std::string& display) const {
+process::Result Session::run(double timeout_s, const std::string& display, const std::string& machine) const {
     put("RUN.BAT", batch_);
     std::string conf =
         "[sdl]\r\noutput=surface\r\n"
-        "[dosbox]\r\nmachine=svga_s3\r\nmemsize=4\r\ncaptures=" + captures() + "\r\n"
+        "[dosbox]\r\nmachine=" + machine + "\r\nmemsize=4\r\ncaptures=" + captures() + "\r\n"
         "[render]\r\nframeskip=0\r\naspect=false\r\nscaler=none\r\n"
         "[cpu]\r\ncore=normal\r\ncycles=fixed 100000\r\n"
         "[mixer]\r\nnosound=true\r\n[speaker]\r\npcspeaker=false\r\n"

@@ -27,9 +27,11 @@ public:
     // Adds a batch line of its own (a pause, a helper program).
     void add_line(const std::string& line) { batch_ += line + "\r\n"; }
 
-    // Starts DOSBox once for the whole batch. With a display, DOSBox opens
-    // its window there and saves screenshots in captures().
-    process::Result run(double timeout_s, const std::string& display = "") const;
+    // Starts DOSBox once for the whole batch, emulating machine. With a
+    // display, DOSBox opens its window there and saves screenshots in
+    // captures().
+    process::Result run(double timeout_s, const std::string& display = "",
+                        const std::string& machine = "svga_s3") const;
     std::string captures() const { return dir_ + "/CAPTURE"; }
 
     // What case n printed (CR LF as DOS wrote it), and its exit status
