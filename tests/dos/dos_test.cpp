@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <algorithm>
 #include <sstream>
 
 #include "tests/dos/dosbox_session.h"
@@ -193,17 +193,47 @@ TEST_F(DosBatch, SameFilesWrittenAsTheHostBuild) {
     }
 }
 
+// The text between prefix and suffix, when text has both; else "".
+std::string between(const std::string& text, const std::string& prefix, const std::string& suffix) {
+    if (text.size() < prefix.size() + suffix.size() || text.rfind(prefix, 0) != 0 ||
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return "";
+    }
+    return text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+}
+
+bool decimal(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 TEST_F(DosBatch, AdapterReportShowsTheVesaBiosAndItsModes) {
-    const std::string out = dosbox::unix_text(session->output(adapter_case));
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(out, m,
-                                 std::regex("VESA [0-9]+\\.[0-9]+ BIOS detected\n"
-                                            "Memory size: [0-9]+ banks of 64k\n"
-                                            "Supported VESA modes:\t((0x[0-9a-f]{4}\t)*)\n")))
-        << out;
-    const std::string modes = m[1];
-    EXPECT_NE(modes.find("0x0100\t"), std::string::npos);
-    EXPECT_NE(modes.find("0x0101\t"), std::string::npos);
+    std::istringstream out(dosbox::unix_text(session->output(adapter_case)));
+    std::string version, memory, modes, rest;
+    std::getline(out, version);
+    std::getline(out, memory);
+    std::getline(out, modes);
+    EXPECT_FALSE(std::getline(out, rest)) << "more lines than three";
+    const std::string number = between(version, "VESA ", " BIOS detected");
+    const size_t dot = number.find('.');
+    EXPECT_TRUE(dot != std::string::npos && decimal(number.substr(0, dot)) && decimal(number.substr(dot + 1)))
+        << version;
+    EXPECT_TRUE(decimal(between(memory, "Memory size: ", " banks of 64k"))) << memory;
+    // "Supported VESA modes:\t", then "0x%04x\t" for each mode.
+    const std::string heading = "Supported VESA modes:\t";
+    ASSERT_EQ(modes.rfind(heading, 0), 0u) << modes;
+    const std::string list = modes.substr(heading.size());
+    ASSERT_EQ(list.size() % 7, 0u) << list;
+    std::vector<std::string> listed;
+    for (size_t at = 0; at < list.size(); at += 7) {
+        const std::string entry = list.substr(at, 7);
+        EXPECT_EQ(entry.rfind("0x", 0), 0u) << entry;
+        EXPECT_EQ(entry[6], '\t') << entry;
+        EXPECT_EQ(entry.substr(2, 4).find_first_not_of("0123456789abcdef"), std::string::npos) << entry;
+        listed.push_back(entry.substr(0, 6));
+    }
+    for (const char* mode : {"0x0100", "0x0101"}) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), mode), listed.end()) << mode;
+    }
     EXPECT_EQ(session->status(adapter_case), 0);
 }
 

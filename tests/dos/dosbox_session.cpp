@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/fixture.h"
 
 namespace dosbox {
 
@@ -34,7 +33,8 @@ Session::Session() : dir_(process::temp_dir()), home_(process::temp_dir()) {
 void Session::put(const std::string& name, const std::vector<unsigned char>& bytes) const {
     const std::filesystem::path path = dir_ + "/" + name;
     std::filesystem::create_directories(path.parent_path());
-    fixture::write_file(path.string(), bytes);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void Session::put(const std::string& name, const std::string& text) const {
@@ -74,7 +74,7 @@ process::Result Session::run(double timeout_s, const std::string& display, const
         "[mixer]\r\nnosound=true\r\n[speaker]\r\npcspeaker=false\r\n"
         "[autoexec]\r\nmount c " + dir_ + "\r\nc:\r\ncall RUN.BAT\r\nexit\r\n";
     const std::string conf_path = home_ + "/tintwave.conf";
-    fixture::write_file(conf_path, std::vector<unsigned char>(conf.begin(), conf.end()));
+    std::ofstream(conf_path, std::ios::binary) << conf;
     process::Command command{
         .argv = {TIMEOUT_PROGRAM, "-s", "KILL", std::to_string(static_cast<int>(timeout_s)), DOSBOX_PROGRAM,
                  "-conf", conf_path, "-noconsole"},
