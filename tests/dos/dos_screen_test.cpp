@@ -192,12 +192,13 @@ TEST(DosScreen, SteppedShowingInDosBoxScreenshots) {
         window.key("s");
         shown_second = wait_for(window, second, 10);
         window.key("q");
-        // The normal showing: once the picture is up, Ctrl-C.
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        // The normal showing: once it is on the screen (graphics, and no
+        // longer the stepped showing's last picture), Ctrl-C.
+        const auto deadline = Clock::now() + std::chrono::seconds(15);
         do {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             shown_playing = window.screenshot();
-        } while (shown_playing.width != 640 && Clock::now() < deadline);
+        } while ((shown_playing.width != 640 || same(shown_playing, second)) && Clock::now() < deadline);
         window.key("ctrl+c");
     });
     const auto result = session.run(60, x.display());
