@@ -99,6 +99,43 @@ const SettingsCase settings_cases[] = {
     {"", "", 100},
 };
 
+// A 160 KiB FAT12 floppy image on which only free_clusters clusters of
+// 512 bytes are free; the rest are marked bad.
+std::vector<uint8_t> small_floppy(int free_clusters) {
+    std::vector<uint8_t> image(160 * 1024, 0);
+    const uint8_t boot[] = {0xEB, 0x3C, 0x90, 'T', 'E', 'S', 'T', 'D', 'I', 'S', 'K',
+                            0x00, 0x02,  // bytes per sector
+                            1,           // sectors per cluster
+                            1, 0,        // reserved sectors
+                            2,           // FATs
+                            64, 0,       // root directory entries
+                            0x40, 0x01,  // 320 sectors
+                            0xFE,        // media
+                            1, 0,        // sectors per FAT
+                            8, 0,        // sectors per track
+                            1, 0};       // heads
+    std::copy(std::begin(boot), std::end(boot), image.begin());
+    image[510] = 0x55;
+    image[511] = 0xAA;
+    const int clusters = 2 + (320 - 1 - 2 - 4);
+    auto set = [&](int cluster, unsigned value) {
+        for (int fat : {512, 1024}) {
+            uint8_t* at = &image[static_cast<size_t>(fat + cluster * 3 / 2)];
+            if (cluster % 2 == 0) {
+                at[0] = static_cast<uint8_t>(value);
+                at[1] = static_cast<uint8_t>((at[1] & 0xF0) | (value >> 8));
+            } else {
+                at[0] = static_cast<uint8_t>((at[0] & 0x0F) | (value << 4));
+                at[1] = static_cast<uint8_t>(value >> 4);
+            }
+        }
+    };
+    set(0, 0xFFE);
+    set(1, 0xFFF);
+    for (int c = 2 + free_clusters; c < clusters; ++c) set(c, 0xFF7);
+    return image;
+}
+
 class DosBatch : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -119,6 +156,10 @@ protected:
         std::filesystem::copy_file(BREAK_COM, session->dir() + "/BREAK.COM");
         break_case = session->add("BREAK.COM");
         after_break = session->add("VMODE.COM");
+        session->put("A.IMG", small_floppy(40));
+        session->add_line("imgmount a C:\\A.IMG -t floppy");
+        disk_full_case = session->add("TINTWAVE.COM -w A:\\OUT.BMP P.BMP");
+        session->add_line("if exist A:\\OUT.BMP echo left>LEFT.TXT");
         for (size_t i = 0; i < std::size(settings_cases); ++i) {
             const std::string dir = "SET" + std::to_string(i);
             session->put(dir + "/TINTWAVE.INI", settings_cases[i].content);
@@ -149,7 +190,7 @@ protected:
     static inline std::vector<int> same_numbers;
     static inline std::vector<int> settings_numbers;
     static inline int adapter_case, showing_case, after_showing, stepped_case, after_stepped, break_case,
-        after_break;
+        after_break, disk_full_case;
     static inline process::Result run_result;
 };
 
@@ -251,6 +292,14 @@ TEST_F(DosBatch, ShowingsEndInTheTextModeTheyFound) {
 TEST_F(DosBatch, BreakDuringTheShowingSetsTheSavedModeAndEnds) {
     EXPECT_EQ(session->status(break_case), 1);
     EXPECT_EQ(session->status(after_break), 3);
+}
+
+TEST_F(DosBatch, FullDiskFailsTheWriteAndLeavesNoCopy) {
+    EXPECT_EQ(session->output(disk_full_case), "Write failed: A:\\OUT.BMP, disk full?\r\n");
+    EXPECT_EQ(session->status(disk_full_case), 1);
+    // The batch wrote "left" into LEFT.TXT if the partial copy stayed.
+    const std::string left = session->dir() + "/LEFT.TXT";
+    EXPECT_EQ(std::filesystem::exists(left) ? std::filesystem::file_size(left) : 0u, 0u);
 }
 
 TEST_F(DosBatch, SettingsFileBesideTheProgramSetsTheFrameTime) {
