@@ -35,5 +35,6 @@ SECTIONS
     }
 }
 
+ASSERT(_start == 0x100, "the entry point must come first, at 100h")
 ASSERT(__bss_end + STACK_RESERVE <= 0xFFFE,
        "code, data, bss and stack do not fit in one 64 KiB segment")

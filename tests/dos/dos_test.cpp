@@ -44,6 +44,7 @@ const Case same_cases[] = {
     {"-c 256 P.BMP", ""},
     {"-d -C 300 P.BMP", ""},
     {"-w P.BMP P.BMP", ""},                  // never overwrites
+    {"-w SUBDIR P.BMP", ""},                 // a directory's name is taken too
     {"-w NODIR\\OUT.BMP P.BMP", ""},
     {"NOFILE.BMP", ""},
     {"-c 5", ""},                            // no file name left: "(null)"
@@ -136,6 +137,16 @@ std::vector<uint8_t> small_floppy(int free_clusters) {
     return image;
 }
 
+// DOS device names: never a picture (reading CON would wait for the
+// keyboard) and never a new file.
+const struct {
+    const char* args;
+    const char* out;
+} device_cases[] = {
+    {"CON", "Tintwave: cannot open CON\r\n"},
+    {"-w NUL P.BMP", "File already exists: NUL\r\n"},
+};
+
 class DosBatch : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -145,9 +156,12 @@ protected:
             session->put(name, bytes);
             fixture::write_file(host_dir + "/" + name, bytes);
         }
+        std::filesystem::create_directory(session->dir() + "/SUBDIR");
+        std::filesystem::create_directory(host_dir + "/SUBDIR");
         for (const Case& c : same_cases) {
             same_numbers.push_back(session->add("TINTWAVE.COM " + c.args, c.keys));
         }
+        for (const auto& d : device_cases) device_numbers.push_back(session->add(std::string("TINTWAVE.COM ") + d.args));
         adapter_case = session->add("TINTWAVE.COM -d P.BMP", "x");
         showing_case = session->add("TINTWAVE.COM -1 -f -f -f P.BMP");
         after_showing = session->add("VMODE.COM");
@@ -189,6 +203,7 @@ protected:
     static inline std::string host_dir;
     static inline std::vector<int> same_numbers;
     static inline std::vector<int> settings_numbers;
+    static inline std::vector<int> device_numbers;
     static inline int adapter_case, showing_case, after_showing, stepped_case, after_stepped, break_case,
         after_break, disk_full_case;
     static inline process::Result run_result;
@@ -245,6 +260,13 @@ std::string between(const std::string& text, const std::string& prefix, const st
 
 bool decimal(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+TEST_F(DosBatch, DeviceNamesAreNeitherPicturesNorNewFiles) {
+    for (size_t i = 0; i < std::size(device_cases); ++i) {
+        EXPECT_EQ(session->output(device_numbers[i]), device_cases[i].out);
+        EXPECT_EQ(session->status(device_numbers[i]), 1);
+    }
 }
 
 TEST_F(DosBatch, AdapterReportShowsTheVesaBiosAndItsModes) {
