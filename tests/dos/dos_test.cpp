@@ -2,8 +2,8 @@
 // messages, statuses and written copies are compared with the host build's.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "tests/dos/dosbox_session.h"
@@ -161,7 +161,9 @@ protected:
         for (const Case& c : same_cases) {
             same_numbers.push_back(session->add("TINTWAVE.COM " + c.args, c.keys));
         }
-        for (const auto& d : device_cases) device_numbers.push_back(session->add(std::string("TINTWAVE.COM ") + d.args));
+        for (const auto& d : device_cases) {
+            device_numbers.push_back(session->add(std::string("TINTWAVE.COM ") + d.args));
+        }
         adapter_case = session->add("TINTWAVE.COM -d P.BMP", "x");
         showing_case = session->add("TINTWAVE.COM -1 -f -f -f P.BMP");
         after_showing = session->add("VMODE.COM");
