@@ -32,7 +32,7 @@ constexpr Screen ROOMY = {1024, 768};    // room for the 960 x 720 window
 // A showing of the fixture picture, running while the test looks at it.
 class Showing {
 public:
-    Showing(xtest::XServer& x, const std::string& display, std::vector<std::string> options) {
+    Showing(xtest::XServer& x, const std::string& display, std::vector<std::string> options) : x_(x) {
         dir_ = process::temp_dir();
         fixture::write_file(dir_ + "/p.bmp", fixture::picture({.cycle_start = CYCLE_START}));
         std::vector<std::string> argv = {process::tintwave_path()};
@@ -51,11 +51,19 @@ public:
         }
         return result_.get();
     }
+    // A test that gave up early closes the window, so as not to wait for
+    // the program's time limit.
     ~Showing() {
-        if (result_.valid()) result_.wait();
+        if (!result_.valid()) return;
+        for (int k = 0; k < 50 && result_.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready;
+             ++k) {
+            if (auto window = x_.wait_for_window(TITLE, 0)) x_.close_window(*window);
+        }
+        result_.wait();
     }
 
 private:
+    xtest::XServer& x_;
     std::string dir_;
     std::future<process::Result> result_;
 };
@@ -82,6 +90,8 @@ struct PictureCase {
     int mode_height;
     xtest::Rect place;  // where the picture goes inside the window
 };
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowPicture : public testing::TestWithParam<PictureCase> {};
 
@@ -177,6 +187,8 @@ struct EndingCase {
     std::vector<std::string> options;
     const char* key;  // null: the window's close button
 };
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowEnding : public testing::TestWithParam<EndingCase> {};
 
