@@ -36,6 +36,11 @@ public:
         // Presenting must never wait for the display.
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        // The picture goes straight to the window's own pixels: one small
+        // scaled copy per frame, cheaper than driving a graphics library
+        // (which without a graphics card draws in software anyway, on a
+        // crowd of threads).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             return false;
@@ -172,7 +177,8 @@ public:
 private:
     bool open_window() {
         // Hidden until its renderer is made: making one may replace the
-        // window with another of the kind it needs.
+        // window with another of the kind it needs (SDL_RENDER_DRIVER can
+        // ask for any).
         Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
         int width = INITIAL_WIDTH;
         int height = INITIAL_HEIGHT;
@@ -195,10 +201,7 @@ private:
         if (!window_) {
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) {
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             return false;
         }
@@ -281,6 +284,13 @@ private:
 };
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The D-Bus library SDL talks to the desktop through keeps some memory until
+// the process ends; that is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
 
 std::unique_ptr<Presenter> make_window_presenter(bool fullscreen) {
     return std::make_unique<WindowPresenter>(fullscreen);
