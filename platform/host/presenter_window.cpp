@@ -70,9 +70,21 @@ public:
             if (texture_) {
                 SDL_DestroyTexture(texture_);
             }
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, screen.width, screen.height);
-            if (!texture_) {
+            // The window's own pixel layout, so the scaled copy is a plain
+            // one; any 32-bit layout will do for the lookup.
+            Uint32 format = SDL_GetWindowPixelFormat(window_);
+            if (SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_INDEXED(format)) {
+                format = SDL_PIXELFORMAT_RGB888;
+            }
+            texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, screen.width,
+                                         screen.height);
+            if (texture_) {
+                if (pixel_format_) {
+                    SDL_FreeFormat(pixel_format_);
+                }
+                pixel_format_ = SDL_AllocFormat(format);
+            }
+            if (!texture_ || !pixel_format_) {
                 take_down();
                 return false;
             }
@@ -96,8 +108,8 @@ public:
         uint32_t colours[256];
         for (int i = 0; i < 256; ++i) {
             const uint8_t* entry = screen.dac + 3 * i;
-            colours[i] = 0xFF000000u | static_cast<uint32_t>(dac_to_8bit(entry[0])) << 16 |
-                         static_cast<uint32_t>(dac_to_8bit(entry[1])) << 8 | dac_to_8bit(entry[2]);
+            colours[i] = SDL_MapRGB(pixel_format_, dac_to_8bit(entry[0]), dac_to_8bit(entry[1]),
+                                    dac_to_8bit(entry[2]));
         }
         void* pixels = nullptr;
         int pitch = 0;
@@ -214,6 +226,10 @@ private:
             refresh_ns_ = DEFAULT_REFRESH_NS;
         }
         event_fd_ = connection_fd();
+        if (fullscreen_) {
+            // A full-screen showing has no pointer on it.
+            SDL_ShowCursor(SDL_DISABLE);
+        }
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
         SDL_StartTextInput();
@@ -253,6 +269,10 @@ private:
             SDL_DestroyTexture(texture_);
             texture_ = nullptr;
         }
+        if (pixel_format_) {
+            SDL_FreeFormat(pixel_format_);
+            pixel_format_ = nullptr;
+        }
         if (renderer_) {
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
@@ -277,6 +297,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_PixelFormat* pixel_format_ = nullptr;
     int texture_width_ = 0;
     int texture_height_ = 0;
     int event_fd_ = -1;
