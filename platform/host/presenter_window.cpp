@@ -43,6 +43,7 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            SDL_Quit();
             return false;
         }
         // Only a display someone looks at counts; SDL's stand-ins that draw
@@ -52,6 +53,7 @@ public:
             driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
         if (!real_display || SDL_GetNumVideoDisplays() < 1) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_Quit();
             return false;
         }
         video_up_ = true;

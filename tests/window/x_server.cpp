@@ -120,6 +120,8 @@ std::optional<unsigned long> XServer::wait_for_window(const std::string& title, 
         if (auto window = find_top_level(display_, title)) {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display_, *window, &attributes) && attributes.map_state == IsViewable) {
+                XSetInputFocus(display_, *window, RevertToParent, CurrentTime);
+                XSync(display_, False);
                 return window;
             }
         }

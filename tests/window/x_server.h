@@ -39,7 +39,8 @@ public:
     // ":N"
     const std::string& name() const { return name_; }
 
-    // The top-level window with this title, waiting up to timeout_s for it.
+    // The top-level window with this title, waiting up to timeout_s for it
+    // to be shown; it gets the keyboard, as a window manager would give it.
     std::optional<unsigned long> wait_for_window(const std::string& title, double timeout_s);
     bool window_exists(const std::string& title);
     // The window's inside, in screen coordinates.
