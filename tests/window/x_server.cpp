@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,8 @@ XServer::XServer(int width, int height) : width_(width), height_(height) {
     if (pipe(number_pipe) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+        // The server goes with the test, however the test ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(number_pipe[0]);
         const std::string fd = std::to_string(number_pipe[1]);
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
