@@ -1,0 +1,297 @@
+// The program's window under a private X server: what it shows, where, in
+// which colours; how keys and the window's close button end or step a
+// showing; and that an interrupted showing leaves its terminal as it was.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "tests/support/fixture.h"
+#include "tests/support/process.h"
+#include "tests/window/picture_check.h"
+#include "tests/window/x_server.h"
+
+namespace {
+
+const char TITLE[] = "Tintwave";
+constexpr int CYCLE_START = 200;
+
+struct Screen {
+    int width, height;
+};
+constexpr Screen WIDE = {1000, 600};     // wider than 4:3: bars left and right
+constexpr Screen ROOMY = {1024, 768};    // room for the 960 x 720 window
+
+// A showing of the fixture picture, running while the test looks at it.
+class Showing {
+public:
+    Showing(xtest::XServer& x, const std::string& display, std::vector<std::string> options) : x_(x) {
+        dir_ = process::temp_dir();
+        fixture::write_file(dir_ + "/p.bmp", fixture::picture({.cycle_start = CYCLE_START}));
+        std::vector<std::string> argv = {process::tintwave_path()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(dir_ + "/p.bmp");
+        process::Command command = {.argv = argv,
+                                    .env = {{"DISPLAY", x.name()}, {"TINTWAVE_DISPLAY", display}},
+                                    .unset_env = {"WAYLAND_DISPLAY"},
+                                    .timeout_s = 20};
+        result_ = std::async(std::launch::async, [command] { return process::run(command); });
+    }
+    // Waits for the end of the showing, or says it did not end in time.
+    std::optional<process::Result> ended(double timeout_s = 5) {
+        if (result_.wait_for(std::chrono::duration<double>(timeout_s)) != std::future_status::ready) {
+            return std::nullopt;
+        }
+        return result_.get();
+    }
+    // A test that gave up early closes the window, so as not to wait for
+    // the program's time limit.
+    ~Showing() {
+        if (!result_.valid()) return;
+        for (int k = 0; k < 50 && result_.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready;
+             ++k) {
+            if (auto window = x_.wait_for_window(TITLE, 0)) x_.close_window(*window);
+        }
+        result_.wait();
+    }
+
+private:
+    xtest::XServer& x_;
+    std::string dir_;
+    std::future<process::Result> result_;
+};
+
+#define REQUIRE_XVFB()                                              \
+    if (!xtest::xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed"
+
+void expect_ended_cleanly(Showing& showing, xtest::XServer& x) {
+    const auto result = showing.ended();
+    ASSERT_TRUE(result) << "the showing did not end";
+    EXPECT_EQ(result->status, 0) << result->out << result->err;
+    EXPECT_EQ(result->signal, 0);
+    EXPECT_EQ(result->out, "");
+    EXPECT_FALSE(x.window_exists(TITLE));
+}
+
+// ---- What the window shows ----
+
+struct PictureCase {
+    const char* name;
+    const char* display;
+    std::vector<std::string> options;
+    Screen screen;
+    int mode_height;
+    xtest::Rect place;  // where the picture goes inside the window
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowPicture : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(WindowPicture, ShowsThePictureIn4To3WithExactColoursAndBlackBars) {
+    REQUIRE_XVFB();
+    const PictureCase& c = GetParam();
+    xtest::XServer x(c.screen.width, c.screen.height);
+    ASSERT_TRUE(x.ok());
+    std::vector<std::string> options = {"-k"};  // the colours stay still
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    Showing showing(x, c.display, options);
+    const auto window = x.wait_for_window(TITLE, 5);
+    ASSERT_TRUE(window);
+    const xtest::Rect inside = x.window_rect(*window);
+    EXPECT_EQ(inside.width, c.place.x * 2 + c.place.width);
+    EXPECT_EQ(inside.height, c.place.y * 2 + c.place.height);
+    const auto check = xtest::wait_for_picture([&] { return x.screenshot(inside); }, c.place, c.mode_height,
+                                               xtest::shown_colours(CYCLE_START, 0));
+    EXPECT_EQ(check.mismatches, 0) << check.first;
+    x.close_window(*window);
+    expect_ended_cleanly(showing, x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WindowPicture,
+    testing::Values(PictureCase{"Fullscreen640x400", "fullscreen", {}, WIDE, 400, {100, 0, 800, 600}},
+                    PictureCase{"Fullscreen640x480", "fullscreen", {"-b"}, WIDE, 480, {100, 0, 800, 600}},
+                    PictureCase{"Window640x400", "window", {}, ROOMY, 400, {0, 0, 960, 720}},
+                    PictureCase{"Window640x480", "window", {"-b"}, ROOMY, 480, {0, 0, 960, 720}}),
+    [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+
+TEST(WindowPicture, AResizedWindowIsDrawnAgainInItsNewShape) {
+    REQUIRE_XVFB();
+    xtest::XServer x(ROOMY.width, ROOMY.height);
+    ASSERT_TRUE(x.ok());
+    Showing showing(x, "window", {"-k"});
+    const auto window = x.wait_for_window(TITLE, 5);
+    ASSERT_TRUE(window);
+    const auto colours = xtest::shown_colours(CYCLE_START, 0);
+    auto check = xtest::wait_for_picture([&] { return x.screenshot(x.window_rect(*window)); },
+                                         {0, 0, 960, 720}, 400, colours);
+    ASSERT_EQ(check.mismatches, 0) << check.first;
+    // Nothing changes on the adapter's screen in step mode: only the resize
+    // itself can bring the picture back, now with bars above and below.
+    x.resize_window(*window, 600, 600);
+    check = xtest::wait_for_picture([&] { return x.screenshot(x.window_rect(*window)); },
+                                    {0, 75, 600, 450}, 400, colours);
+    EXPECT_EQ(check.mismatches, 0) << check.first;
+    x.close_window(*window);
+    expect_ended_cleanly(showing, x);
+}
+
+// ---- Keys and the close button ----
+
+TEST(WindowKeys, StepKeyTurnsOnlyTheCycledColoursModifiersGiveNothingAndCapitalSEnds) {
+    REQUIRE_XVFB();
+    xtest::XServer x(WIDE.width, WIDE.height);
+    ASSERT_TRUE(x.ok());
+    Showing showing(x, "fullscreen", {"-k"});
+    ASSERT_TRUE(x.wait_for_window(TITLE, 5));
+    const xtest::Rect place = {100, 0, 800, 600};
+    auto shot = [&] { return x.screenshot(); };
+    auto check = xtest::wait_for_picture(shot, place, 400, xtest::shown_colours(CYCLE_START, 0));
+    ASSERT_EQ(check.mismatches, 0) << check.first;
+    const xtest::Image before = x.screenshot();
+    // A modifier would end the showing if it gave a key; only "s" steps.
+    ASSERT_TRUE(x.type_keys({"Shift_L", "Control_L", "Alt_L", "s"}));
+    check = xtest::wait_for_picture(shot, place, 400, xtest::shown_colours(CYCLE_START, 1));
+    EXPECT_EQ(check.mismatches, 0) << check.first;
+    // Changed are exactly the pixels of cycled colours (the fixture's
+    // neighbouring cycled entries all differ).
+    const xtest::Image after = x.screenshot();
+    const auto colours = xtest::shown_colours(CYCLE_START, 0);
+    long changed_uncycled = 0, unchanged_cycled = 0;
+    for (int y = 0; y < after.height; ++y) {
+        for (int x_ = 0; x_ < after.width; ++x_) {
+            const uint32_t was = before.at(x_, y);
+            bool cycled = false;
+            for (int i = CYCLE_START; i < 256 && !cycled; ++i) cycled = was == colours[i];
+            if (was == 0) continue;  // the bars
+            if (cycled && after.at(x_, y) == was) ++unchanged_cycled;
+            if (!cycled && after.at(x_, y) != was) ++changed_uncycled;
+        }
+    }
+    EXPECT_EQ(changed_uncycled, 0);
+    EXPECT_EQ(unchanged_cycled, 0);
+    ASSERT_TRUE(x.type_keys({"S"}));
+    expect_ended_cleanly(showing, x);
+}
+
+struct EndingCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* key;  // null: the window's close button
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowEnding : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(WindowEnding, EndsTheShowingThroughTheModeRestoreWithStatusZero) {
+    REQUIRE_XVFB();
+    const EndingCase& c = GetParam();
+    xtest::XServer x(ROOMY.width, ROOMY.height);
+    ASSERT_TRUE(x.ok());
+    Showing showing(x, "window", c.options);
+    const auto window = x.wait_for_window(TITLE, 5);
+    ASSERT_TRUE(window);
+    if (c.key) {
+        ASSERT_TRUE(x.type_keys({c.key}));
+    } else {
+        x.close_window(*window);
+    }
+    expect_ended_cleanly(showing, x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WindowEnding,
+    testing::Values(EndingCase{"StepModeUpKey", {"-k"}, "Up"}, EndingCase{"StepModeEnter", {"-k"}, "Return"},
+                    EndingCase{"StepModeEsc", {"-k"}, "Escape"}, EndingCase{"StepModeCtrlC", {"-k"}, "ctrl+c"},
+                    EndingCase{"PlayAnyKey", {}, "a"}, EndingCase{"PlayFunctionKey", {}, "F1"},
+                    EndingCase{"PlayCloseButton", {}, nullptr},
+                    EndingCase{"StepModeCloseButton", {"-k"}, nullptr}),
+    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+// ---- Without a display ----
+
+TEST(WindowUnavailable, NoDisplayMeansNoVesaSupport) {
+    const std::string dir = process::temp_dir();
+    fixture::write_file(dir + "/p.bmp", fixture::picture());
+    // The default falls back to the terminal only when standard output is
+    // one; here it is a pipe.
+    for (const char* display : {"window", "fullscreen"}) {
+        const auto result = process::run({.argv = {process::tintwave_path(), dir + "/p.bmp"},
+                                          .env = {{"TINTWAVE_DISPLAY", display}},
+                                          .unset_env = {"DISPLAY", "WAYLAND_DISPLAY"},
+                                          .timeout_s = 10});
+        EXPECT_EQ(result.status, 1) << display;
+        EXPECT_EQ(result.out, "No VESA support found!\n") << display;
+    }
+}
+
+// ---- The terminal it was started from ----
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+TEST(WindowTerminal, CtrlCInTheTerminalEndsTheShowingByTheSignalAndLeavesTheTerminalAsItWas) {
+    REQUIRE_XVFB();
+    xtest::XServer x(ROOMY.width, ROOMY.height);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    fixture::write_file(dir + "/p.bmp", fixture::picture({.cycle_start = CYCLE_START}));
+    // An ordinary cooked terminal, as a fresh pseudo-terminal starts.
+    int probe_master = -1, probe_slave = -1;
+    ASSERT_EQ(openpty(&probe_master, &probe_slave, nullptr, nullptr, nullptr), 0);
+    termios initial;
+    ASSERT_EQ(tcgetattr(probe_slave, &initial), 0);
+    close(probe_master);
+    close(probe_slave);
+    ASSERT_TRUE(initial.c_lflag & ISIG);
+
+    const std::string binary = process::tintwave_path();
+    const std::string picture = dir + "/p.bmp";
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, &initial, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("DISPLAY", x.name().c_str(), 1);
+        setenv("TINTWAVE_DISPLAY", "window", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        execl(binary.c_str(), binary.c_str(), picture.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const bool window_shown = x.wait_for_window(TITLE, 5).has_value();
+    const char ctrl_c = 0x03;
+    EXPECT_EQ(write(master, &ctrl_c, 1), 1);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        char drain[256];
+        while (read(master, drain, sizeof drain) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(window_shown);
+    EXPECT_EQ(done, pid) << "the showing did not end";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    termios after;
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    EXPECT_TRUE(same_settings(initial, after));
+    EXPECT_FALSE(x.window_exists(TITLE));
+    close(master);
+}
+
+}  // namespace
