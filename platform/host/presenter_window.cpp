@@ -10,6 +10,7 @@
 #define TINTWAVE_WINDOW_X11 1
 #endif
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -30,6 +31,18 @@ public:
     bool available() override {
         if (video_up_) {
             return true;
+        }
+        // Without a display to connect to there is nothing to ask SDL, whose
+        // probes would print their complaints on the way.
+        const char* x_display = std::getenv("DISPLAY");
+        const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+        const bool has_x = x_display && *x_display;
+        const bool has_wayland = wayland_display && *wayland_display;
+        if (!has_x && !has_wayland) {
+            return false;
+        }
+        if (!has_wayland && !std::getenv("SDL_VIDEODRIVER")) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         }
         // The showing's own handlers deal with Ctrl-C and friends.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
