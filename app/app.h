@@ -48,9 +48,6 @@ int parse_command_line(int argc, char** argv, RunOptions* options);
 int16_t parse_option_number(const char* text, char option_letter);
 // May set options->frame_ms from the settings file named after the program.
 void read_settings_file(const char* program_path, RunOptions* options);
-// Builds the settings file name from the program path into name (room for
-// SETTINGS_PATH_MAX + 5 bytes); returns 0 when there is none.
-int16_t settings_file_name(const char* program_path, char* name);
 void print_animation_report(const CycleParams* params, const RunOptions* options);
 
 // Ends the run with status. An output file this run created and has not

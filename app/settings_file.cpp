@@ -3,6 +3,10 @@
 #include "app/int16.h"
 #include "display/platform.h"
 
+namespace {
+
+// Builds the settings file name from the program path into name (room for
+// SETTINGS_PATH_MAX + 5 bytes); returns 0 when there is none.
 int16_t settings_file_name(const char* program_path, char* name) {
     int length = 0;
     while (length < SETTINGS_PATH_MAX && program_path && program_path[length] != '\0') {
@@ -30,6 +34,8 @@ int16_t settings_file_name(const char* program_path, char* name) {
     name[length] = '\0';
     return 1;
 }
+
+}  // namespace
 
 void read_settings_file(const char* program_path, RunOptions* options) {
     char name[SETTINGS_PATH_MAX + 5];

@@ -34,10 +34,10 @@ void write_pixels(FILE* stream, uint16_t position, uint16_t count) {
 void draw_picture(FILE* stream) {
     for (int16_t r = 0; r < IMAGE_HEIGHT; ++r) {
         const int32_t offset = static_cast<int32_t>(IMAGE_HEIGHT - 1 - r) * SCREEN_ROW_BYTES;
-        const uint16_t window = static_cast<uint16_t>(offset >> 16);
-        const uint16_t in_window = static_cast<uint16_t>(offset & 0xFFFF);
+        const uint16_t window = static_cast<uint16_t>(offset / BANK_SIZE);
+        const uint16_t in_window = static_cast<uint16_t>(offset % BANK_SIZE);
         vbe_set_window(window);
-        const int16_t end = wrap16((offset + SCREEN_ROW_BYTES) & 0xFFFF);
+        const int16_t end = wrap16((offset + SCREEN_ROW_BYTES) % BANK_SIZE);
         if (end >= 0 && end < SCREEN_ROW_BYTES) {
             // The row crosses into the next window.
             write_pixels(stream, in_window, static_cast<uint16_t>(SCREEN_ROW_BYTES - end));
