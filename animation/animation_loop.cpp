@@ -1,8 +1,8 @@
 #include "animation/animation.h"
-#include "app/app.h"
-#include "app/int16.h"
+#include "base/int16.h"
+#include "base/platform.h"
+#include "base/run.h"
 #include "display/display.h"
-#include "display/platform.h"
 #include "picture/picture.h"
 
 void run_animation(const RunOptions* options, const CycleParams* params, DacPalette* palette) {

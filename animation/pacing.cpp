@@ -1,6 +1,6 @@
 #include "animation/animation.h"
-#include "app/int16.h"
-#include "display/platform.h"
+#include "base/int16.h"
+#include "base/platform.h"
 
 int16_t first_wait = 1;
 int32_t last_frame_tick = 0;

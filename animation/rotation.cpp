@@ -1,5 +1,5 @@
 #include "animation/animation.h"
-#include "display/display.h"
+#include "base/run.h"
 
 namespace {
 void copy_entry(DacPalette* palette, int16_t to, int16_t from) {

@@ -5,32 +5,10 @@
 
 #include <stdint.h>
 
-#include "display/stdio_port.h"
+#include "base/run.h"
 
-#define PROGRAM_NAME "Tintwave"
-#define PROGRAM_VERSION "0.94alpha"
-
-const int16_t DEFAULT_FRAME_MS = 100;
-const uint16_t MODE_640X400 = 0x100;
-const uint16_t MODE_640X480 = 0x101;
 // Longest settings file path taken from the program path.
 const int SETTINGS_PATH_MAX = 127;
-
-// The settings of one run. Overrides are -1 when not given.
-struct RunOptions {
-    uint16_t video_mode;
-    int16_t frame_ms;
-    int16_t interactive;
-    int16_t once;
-    int16_t cycle_override;
-    int16_t loop_override;
-    int16_t step_mode;
-    int16_t reverse;
-    int16_t write_file;
-    const char* write_name;
-    FILE* write_stream;
-    int16_t debug;
-};
 
 struct CycleParams;
 
@@ -49,13 +27,5 @@ int16_t parse_option_number(const char* text, char option_letter);
 // May set options->frame_ms from the settings file named after the program.
 void read_settings_file(const char* program_path, RunOptions* options);
 void print_animation_report(const CycleParams* params, const RunOptions* options);
-
-// Ends the run with status. An output file this run created and has not
-// completed is closed and removed first, so no empty or partial copy stays.
-[[noreturn]] void exit_run(int status);
-// The output file of -w that exit_run must remove, or none (null).
-void set_pending_output(const char* name, FILE* stream);
-// The name of that file, or null.
-const char* pending_output_name();
 
 #endif

@@ -1,7 +1,7 @@
 // The usage text and the options of the command line.
 #include "app/app.h"
-#include "app/int16.h"
-#include "display/platform.h"
+#include "base/int16.h"
+#include "base/platform.h"
 
 void set_default_options(RunOptions* options) {
     options->video_mode = MODE_640X400;

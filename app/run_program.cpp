@@ -2,8 +2,8 @@
 // the showing or of the writing run.
 #include "animation/animation.h"
 #include "app/app.h"
+#include "base/platform.h"
 #include "display/display.h"
-#include "display/platform.h"
 #include "picture/picture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The settings file beside the program: its default frame time.
 #include "app/app.h"
-#include "app/int16.h"
-#include "display/platform.h"
+#include "base/int16.h"
+#include "base/platform.h"
 
 namespace {
 

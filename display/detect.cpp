@@ -1,7 +1,7 @@
 // Finding the VESA BIOS, and the adapter report of -d.
-#include "app/app.h"
+#include "base/platform.h"
+#include "base/run.h"
 #include "display/display.h"
-#include "display/platform.h"
 
 namespace {
 

@@ -1,21 +1,15 @@
-// The display: the colour table, adapter detection and picture output.
+// The display: adapter detection, the mode switch, the colour-table upload
+// and picture output.
 #ifndef TINTWAVE_DISPLAY_DISPLAY_H
 #define TINTWAVE_DISPLAY_DISPLAY_H
 
 #include <stdint.h>
 
-#include "display/stdio_port.h"
+#include "base/run.h"
 
 const int32_t SCREEN_ROW_BYTES = 640;
 const int32_t BANK_SIZE = 65536;
 const uint8_t DAC_BITS = 6;
-
-// 257 colours of red, green, blue, each 0..63. Entries 0..255 are the colour
-// table; entry 256 is the rotation's scratch slot and never reaches the
-// adapter.
-struct DacPalette {
-    uint8_t entries[257][3];
-};
 
 // The adapter information block the VESA BIOS fills.
 const int16_t VBE_INFO_SIZE = 256;

@@ -1,8 +1,8 @@
 // Mode switch, colour table and the picture in display memory.
-#include "app/app.h"
-#include "app/int16.h"
+#include "base/int16.h"
+#include "base/platform.h"
+#include "base/run.h"
 #include "display/display.h"
-#include "display/platform.h"
 #include "picture/picture.h"
 
 void set_display_mode(uint16_t video_mode) {

@@ -1,7 +1,6 @@
 // Reading and checking the picture file.
-#include "app/app.h"
-#include "display/display.h"
-#include "display/platform.h"
+#include "base/platform.h"
+#include "base/run.h"
 #include "picture/picture.h"
 
 namespace {

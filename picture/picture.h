@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "display/stdio_port.h"
+#include "base/stdio_port.h"
 
 const int16_t IMAGE_WIDTH = 320;
 const int16_t IMAGE_HEIGHT = 400;

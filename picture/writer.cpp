@@ -1,5 +1,5 @@
 // Writing a copy of the picture file with new animation parameters.
-#include "display/platform.h"
+#include "base/platform.h"
 #include "picture/picture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 # Compiles every core file as the DOS build does, without linking.
-file(GLOB sources ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/picture/*.cpp
+file(GLOB sources ${SOURCE_DIR}/base/*.cpp ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/picture/*.cpp
                   ${SOURCE_DIR}/display/*.cpp ${SOURCE_DIR}/animation/*.cpp)
 file(MAKE_DIRECTORY ${OUTPUT_DIR})
 foreach(source ${sources})

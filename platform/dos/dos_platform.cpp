@@ -2,7 +2,7 @@
 // BIOS through INT 10h, console input through INT 21h, the BIOS clock and
 // the programmable interval timer, files and the end of the process.
 #include "animation/animation.h"
-#include "display/platform.h"
+#include "base/platform.h"
 #include "platform/dos/dos.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
 // from the program segment prefix, and the program's own path from the
 // environment block.
 #include "app/app.h"
-#include "display/platform.h"
+#include "base/platform.h"
 #include "platform/dos/dos.h"
 
 extern "C" {

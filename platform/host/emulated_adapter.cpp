@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/platform.h"
+#include "base/platform.h"
 #include "platform/host/host.h"
 #include "platform/host/presenter.h"
 

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 
 #include "app/app.h"
-#include "display/platform.h"
+#include "base/platform.h"
 #include "platform/host/host.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <climits>
 #include <csignal>
 
-#include "display/platform.h"
+#include "base/platform.h"
 #include "platform/host/host.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "display/platform.h"
+#include "base/platform.h"
 #include "platform/host/host.h"
 
 void platform_exit(int status) {

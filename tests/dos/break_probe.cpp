@@ -2,7 +2,7 @@
 // raises the break interrupt, as DOS does on Ctrl-C or Ctrl-Break. The
 // program must end there, back in the mode it found.
 #include "app/app.h"
-#include "display/platform.h"
+#include "base/platform.h"
 
 int run_program(int, char**) {
     bios_get_video_mode();

@@ -9,8 +9,8 @@
 #include <string.h>
 
 #include "app/app.h"
+#include "base/platform.h"
 #include "display/display.h"
-#include "display/platform.h"
 #include "picture/picture.h"
 
 namespace {

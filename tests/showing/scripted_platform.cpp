@@ -14,7 +14,7 @@
 
 #include "animation/animation.h"
 #include "app/app.h"
-#include "display/platform.h"
+#include "base/platform.h"
 #include "tests/support/process.h"
 
 namespace scripted {

@@ -1,5 +1,5 @@
 // A platform for in-process tests of the showing: every operation of
-// display/platform.h, recorded in order, on a virtual clock, with scripted
+// base/platform.h, recorded in order, on a virtual clock, with scripted
 // keys, a scripted adapter and 1 MiB of display memory behind the window.
 // Only the files are real (the test's temporary directories).
 #ifndef TINTWAVE_TESTS_SCRIPTED_PLATFORM_H

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "display/platform.h"
+#include "base/platform.h"
 #include "platform/host/host.h"
 #include "tests/window/x_server.h"
 

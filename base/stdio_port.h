@@ -1,7 +1,7 @@
 // The C stdio functions the program uses: the host's own library, or the
 // small runtime of the DOS build, which declares the same functions.
-#ifndef TINTWAVE_DISPLAY_STDIO_PORT_H
-#define TINTWAVE_DISPLAY_STDIO_PORT_H
+#ifndef TINTWAVE_BASE_STDIO_PORT_H
+#define TINTWAVE_BASE_STDIO_PORT_H
 
 #if defined(TINTWAVE_FREESTANDING)
 #include "tw_stdio.h"

@@ -4,8 +4,8 @@
 // signed values that wrap at 16 bits; the tick count and file sizes are 32-bit
 // signed values. Every place where a result can leave its range goes through
 // one of these helpers, so the wrap is always deliberate.
-#ifndef TINTWAVE_APP_INT16_H
-#define TINTWAVE_APP_INT16_H
+#ifndef TINTWAVE_BASE_INT16_H
+#define TINTWAVE_BASE_INT16_H
 
 #include <stdint.h>
 

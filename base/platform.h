@@ -2,13 +2,13 @@
 // services the program relies on. Everything above this header is portable;
 // each platform (the emulated adapter of the host build, the real PC of the
 // DOS build, the scripted platform of the tests) implements it once.
-#ifndef TINTWAVE_DISPLAY_PLATFORM_H
-#define TINTWAVE_DISPLAY_PLATFORM_H
+#ifndef TINTWAVE_BASE_PLATFORM_H
+#define TINTWAVE_BASE_PLATFORM_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "display/stdio_port.h"
+#include "base/stdio_port.h"
 
 // ---- Video BIOS (INT 10h) ----
 

@@ -1,5 +1,5 @@
-#include "app/app.h"
-#include "display/platform.h"
+#include "base/platform.h"
+#include "base/run.h"
 
 namespace {
 const char* pending_name = nullptr;
