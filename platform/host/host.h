@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/adapter/adapter.h"
+
 // ---- Clock ----
 // Monotonic nanoseconds since the program started.
 int64_t host_now_ns();
@@ -86,14 +88,7 @@ void host_adapter_suspend();
 void host_adapter_resume();
 
 // ---- The emulated adapter, as the presenters see it ----
-struct HostScreen {
-    int width;                // 640
-    int height;               // 400 or 480
-    const uint8_t* vram;      // height rows of 640 colour indices
-    const uint8_t* dac;       // 256 entries of red, green, blue, 0..63
-    uint64_t palette_serial;  // changes with every colour-table upload
-    uint64_t pixels_serial;   // changes when display memory was written
-};
+using HostScreen = AdapterScreen;
 // The adapter's screen now (valid while a VBE mode is set).
 const HostScreen& host_screen();
 // Asks for the screen to be presented again at the next chance (an exposed
@@ -104,8 +99,5 @@ void host_screen_damaged();
 // Benchmarks only: when set, called with the host_now_ns time of every
 // colour-table upload, right after the adapter has taken the table.
 extern void (*host_upload_observer)(int64_t now_ns);
-
-// An 8-bit component from a 6-bit DAC value.
-inline uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
 #endif
