@@ -1,0 +1,34 @@
+// The page keeps its thread: at -f -f -f (a frame time of 0) the showing
+// runs and a page script still runs at least 30 times a second. A link
+// starts the showing, and Stop ends it through its normal end.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { pageSession, waitForEnd, waitForShowing } from './support.mjs';
+
+const session = pageSession();
+before(session.open);
+after(session.close);
+
+test('no freeze at frame time 0', async () => {
+  const page = await session.page('?picture=samples/plasma.bmp&args=-f%20-f%20-f');
+  await waitForShowing(page);
+  const seen = await page.evaluate(async () => {
+    let ticks = 0;
+    const timer = setInterval(() => { ticks++; }, 10);
+    const uploadsBefore = window.tintwave.run.uploads;
+    const started = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    clearInterval(timer);
+    const seconds = (performance.now() - started) / 1000;
+    return { perSecond: ticks / seconds, frames: window.tintwave.run.uploads - uploadsBefore,
+             drawn: window.tintwave.run.presents };
+  });
+  assert.ok(seen.perSecond >= 30, `page script ran ${seen.perSecond} times a second`);
+  assert.ok(seen.frames > 100, `${seen.frames} frames in 2 s`);
+  assert.ok(seen.drawn > 1, `${seen.drawn} presents`);
+  await page.click('#stop');
+  const end = await waitForEnd(page);
+  assert.equal(end.status, 0);
+  assert.equal(await page.evaluate(() => window.tintwave.run.showing), null);
+  await page.close();
+});
