@@ -1,6 +1,7 @@
 // The page keeps its thread: at -f -f -f (a frame time of 0) the showing
 // runs and a page script still runs at least 30 times a second. A link
-// starts the showing, and Stop ends it through its normal end.
+// starts the showing; Stop and leaving the page end it through its normal
+// end.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { pageSession, waitForEnd, waitForShowing } from './support.mjs';
@@ -30,5 +31,18 @@ test('no freeze at frame time 0', async () => {
   const end = await waitForEnd(page);
   assert.equal(end.status, 0);
   assert.equal(await page.evaluate(() => window.tintwave.run.showing), null);
+  await page.close();
+});
+
+test('leaving the page ends the showing before the page is gone', async () => {
+  const page = await session.page('?picture=samples/lake.bmp&args=-k');
+  await waitForShowing(page);
+  // The end runs within the page's own pagehide handler.
+  const ended = await page.evaluate(() => {
+    window.dispatchEvent(new PageTransitionEvent('pagehide'));
+    return { done: window.tintwave.run.done, showing: window.tintwave.run.showing,
+             status: window.tintwave.run.status };
+  });
+  assert.deepEqual(ended, { done: true, showing: null, status: 0 });
   await page.close();
 });

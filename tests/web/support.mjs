@@ -6,13 +6,17 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-const fromEnvironment = (name) => (process.env[name] ? path.resolve(process.env[name]) : undefined);
-export const WEB_DIR = fromEnvironment('TINTWAVE_WEB_DIR');
-export const HOST_PROGRAM = fromEnvironment('TINTWAVE_HOST');
-export const MAKE_FIXTURE = fromEnvironment('TINTWAVE_MAKE_FIXTURE');
-export const WEB_FRAMES = fromEnvironment('TINTWAVE_WEB_FRAMES');
+// The build's files, where this script's copy in build/tests/web finds them
+// unless the environment names them.
+const buildDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const fromEnvironment = (name, fallback) => path.resolve(process.env[name] || path.join(buildDir, fallback));
+export const WEB_DIR = fromEnvironment('TINTWAVE_WEB_DIR', 'web');
+export const HOST_PROGRAM = fromEnvironment('TINTWAVE_HOST', 'tintwave');
+export const MAKE_FIXTURE = fromEnvironment('TINTWAVE_MAKE_FIXTURE', 'make_fixture');
+export const WEB_FRAMES = fromEnvironment('TINTWAVE_WEB_FRAMES', 'tests/web/web_frames');
 // Generous: a loaded two-core machine runs these too.
 export const WAIT_MS = 60000;
 
