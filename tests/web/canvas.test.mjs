@@ -63,15 +63,23 @@ const CASES = [
   { name: 'continuous, 640 x 400', cycleStart: 200, loopMode: 0, options: ['-k'] },
   { name: 'back and forth, 640 x 480', cycleStart: 250, loopMode: 1, options: ['-k', '-b'] },
   { name: 'back and forth reversed, 640 x 400', cycleStart: 249, loopMode: 2, options: ['-k', '-r'] },
+  // The other way of drawing, where this browser has WebGL at all.
+  { name: 'continuous, 640 x 480, WebGL', cycleStart: 200, loopMode: 0, options: ['-k', '-b'],
+    query: '?renderer=webgl' },
 ];
 
 for (const c of CASES) {
-  test(`canvas equals the program's frames: ${c.name}`, async () => {
+  test(`canvas equals the program's frames: ${c.name}`, async (t) => {
     const dir = tempDir();
     const picture = makeFixture(path.join(dir, 'pic.bmp'), c.cycleStart, c.loopMode, c.cycleStart);
     const expected = expectedFrames([...c.options, picture], STEPS);
     assert.equal(expected.frames.length, STEPS + 1);
-    const page = await session.page();
+    const page = await session.page(c.query || '');
+    if (c.query && await page.evaluate(() => window.tintwave.renderer()) !== 'webgl') {
+      t.skip('no WebGL in this browser');
+      await page.close();
+      return;
+    }
     await startRun(page, { file: picture, args: c.options.join(' ') });
     await waitForShowing(page);
     for (let step = 0; step <= STEPS; step++) {

@@ -57,3 +57,23 @@ test('the -i report and its prompt, answered by a key in the page', async () => 
   assert.equal(end.text, host.out);
   await page.close();
 });
+
+test('every sample the page offers is there to load', async () => {
+  const page = await session.page();
+  const sizes = await page.evaluate(async () => {
+    const paths = Array.from(document.querySelectorAll('#sample option'), (o) => o.value).filter(Boolean);
+    return Promise.all(paths.map(async (p) => [p, (await (await fetch(p)).arrayBuffer()).byteLength]));
+  });
+  assert.equal(sizes.length, 5);
+  for (const [sample, size] of sizes) {
+    assert.ok(size >= 129078 && size <= 130078, `${sample}: ${size} bytes`);
+  }
+  await page.close();
+});
+
+test('an address naming anything but a sample starts nothing', async () => {
+  const page = await session.page('?picture=https://example.invalid/x.bmp&args=-k');
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+  assert.equal(await page.evaluate(() => window.tintwave.run), null);
+  await page.close();
+});
