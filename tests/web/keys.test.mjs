@@ -87,3 +87,19 @@ test('the page gives the program the PC codes of its keys', async () => {
   await waitForEnd(page);
   await page.close();
 });
+
+test('on a touch screen a tap ends a showing as a key does; Full screen shows the screen alone', async () => {
+  const page = await session.page();
+  await page.setViewport({ width: 375, height: 667, isMobile: true, hasTouch: true });
+  await startRun(page, { sample: 'samples/waterfall.bmp', args: '' });
+  await waitForShowing(page);
+  // The screen fits the narrow page: no sideways scrolling.
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById('stage'));
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  await page.tap('#screen');
+  const end = await waitForEnd(page);
+  assert.equal(end.status, 0);
+  await page.close();
+});

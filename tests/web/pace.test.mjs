@@ -11,7 +11,7 @@ const session = pageSession();
 before(session.open);
 after(session.close);
 
-test('55 frames take 109..110 ticks', async () => {
+test('55 frames take 109..110 ticks', async (t) => {
   // Cycle start 200: 55 colours, 55 frames to a whole cycle.
   const picture = makeFixture(path.join(tempDir(), 'pace.bmp'), 200, 0);
   const page = await session.page();
@@ -21,6 +21,7 @@ test('55 frames take 109..110 ticks', async () => {
     uploads: window.tintwave.run.uploads, ticks: window.tintwave.ticksBetweenUploads() }));
   // The first picture's colours, then one upload a frame.
   assert.equal(uploads, 56);
+  t.diagnostic(`${ticks.toFixed(2)} ticks from the first upload to the last`);
   const whole = Math.floor(ticks);
   assert.ok(whole >= 109 && whole <= 110, `${ticks} ticks`);
   await page.close();
