@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "base/platform.h"
-#include "platform/adapter/adapter.h"
 
 // The page's side, in web_library.js.
 extern "C" {
