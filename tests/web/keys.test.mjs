@@ -66,15 +66,17 @@ test('the page gives the program the PC codes of its keys', async () => {
   await startRun(page, { sample: 'samples/lake.bmp', args: '-i' });
   await page.waitForFunction(() => document.getElementById('console').textContent.includes('Press <key>'));
   const codes = await page.evaluate(() => {
-    const keys = ['Enter', 'Escape', 'Backspace', 'Tab', 'a', 'Z', 'F1', 'F10', 'ArrowLeft', 'Delete', 'Shift', 'Alt'];
+    const keys = ['Enter', 'Escape', 'Backspace', 'Tab', 'a', 'Z', 'F1', 'F10', 'ArrowLeft', 'Delete', 'Shift', 'Alt',
+                  { key: 'c', ctrlKey: true }, { key: '@', ctrlKey: true, altKey: true }, { key: 'x', altKey: true }];
     const run = window.tintwave.run;
     const seen = [];
     const saved = run.wakeFor;
     run.wakeFor = () => {};
     for (const key of keys) {
       run.keys.length = 0;
-      document.getElementById('screen').dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
-      seen.push([key, ...run.keys]);
+      const init = typeof key === 'string' ? { key } : key;
+      document.getElementById('screen').dispatchEvent(new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true }));
+      seen.push([typeof key === 'string' ? key : JSON.stringify(key), ...run.keys]);
     }
     run.keys.length = 0;
     run.wakeFor = saved;
@@ -82,7 +84,8 @@ test('the page gives the program the PC codes of its keys', async () => {
   });
   assert.deepEqual(codes, [['Enter', 13], ['Escape', 27], ['Backspace', 8], ['Tab', 9], ['a', 97], ['Z', 90],
                            ['F1', 0, 0x3b], ['F10', 0, 0x44], ['ArrowLeft', 0, 0x4b], ['Delete', 0, 0x53],
-                           ['Shift'], ['Alt']]);
+                           ['Shift'], ['Alt'], ['{"key":"c","ctrlKey":true}', 3],
+                           ['{"key":"@","ctrlKey":true,"altKey":true}', 64], ['{"key":"x","altKey":true}']]);
   await page.click('#stop');
   await waitForEnd(page);
   await page.close();
