@@ -10,7 +10,7 @@ const session = pageSession();
 before(session.open);
 after(session.close);
 
-test('no freeze at frame time 0', async () => {
+test('no freeze at frame time 0', async (t) => {
   const page = await session.page('?picture=samples/plasma.bmp&args=-f%20-f%20-f');
   await waitForShowing(page);
   const seen = await page.evaluate(async () => {
@@ -24,6 +24,7 @@ test('no freeze at frame time 0', async () => {
     return { perSecond: ticks / seconds, frames: window.tintwave.run.uploads - uploadsBefore,
              drawn: window.tintwave.run.presents };
   });
+  t.diagnostic(`page script ${seen.perSecond.toFixed(0)} times a second, ${seen.frames} frames, ${seen.drawn} presents`);
   assert.ok(seen.perSecond >= 30, `page script ran ${seen.perSecond} times a second`);
   assert.ok(seen.frames > 100, `${seen.frames} frames in 2 s`);
   assert.ok(seen.drawn > 1, `${seen.drawn} presents`);
