@@ -14,6 +14,12 @@ for package in $(grep -hv '^\s*#' "${lists[@]}" | awk 'NF {print $1}' | sort -u)
     missing+=("$package")
   fi
 done
+# The page tests install puppeteer-core with npm. Debian's node comes without
+# it (Debian's npm package); a node from elsewhere brings its own, and then
+# conflicts with Debian's.
+if [ "${1:-}" != "--build-only" ] && ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
