@@ -94,9 +94,11 @@ double cpu_ms() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-void measure(const char* name, TerminalRenderer& renderer, Picture picture, int cols, int rows) {
+void measure(const char* name, TerminalRenderer& renderer, Picture picture, int cols, int rows,
+             TerminalColours colours = TerminalColours::direct) {
     HostScreen screen = {WIDTH, HEIGHT, picture.vram.data(), picture.dac, 0, 0};
     TerminalFrame frame;
+    frame.set_colours(colours);
     std::string out;
     double start = cpu_ms();
     frame.draw(screen, renderer, cols, rows, out);
@@ -134,6 +136,23 @@ int main(int argc, char** argv) {
         auto chafa = make_chafa_renderer();
         measure("chafa", *chafa, picture, size[0], size[1]);
 #endif
+    }
+    // The half-block renderer on terminals without 24-bit colour.
+    std::printf("\nHalf-block renderer at each colour depth:\n\n");
+    std::printf("| colours    | terminal | full ms  | full B   | step ms  | step B   |\n");
+    std::printf("|------------|----------|----------|----------|----------|----------|\n");
+    const struct {
+        const char* name;
+        TerminalColours colours;
+    } depths[] = {{"24-bit", TerminalColours::direct},
+                  {"256", TerminalColours::palette256},
+                  {"16", TerminalColours::palette16},
+                  {"8", TerminalColours::palette8}};
+    for (const auto& size : sizes) {
+        for (const auto& depth : depths) {
+            auto half = make_half_block_renderer();
+            measure(depth.name, *half, picture, size[0], size[1], depth.colours);
+        }
     }
     return 0;
 }

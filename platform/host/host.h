@@ -39,6 +39,13 @@ void host_finish_signal();
 // signal handlers and before any exit after the mode switch).
 void host_emergency_restore();
 
+// ---- Messages (TINTWAVE_MESSAGES=dialog) ----
+// With the variable set, standard output keeps its last line from here on.
+void host_messages_begin();
+// With the variable set and a nonzero status, shows that line in a message
+// box and waits for it to be closed.
+void host_messages_end(int status);
+
 // ---- Keys ----
 void host_push_key(uint8_t code);
 // A cursor or function key: 0, then its PC scan code.

@@ -14,6 +14,7 @@ void platform_exit(int status) {
     // An error after the mode switch cannot happen, but the terminal must
     // never be left raw by any exit.
     host_emergency_restore();
+    host_messages_end(status);
     std::exit(status);
 }
 

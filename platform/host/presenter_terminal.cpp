@@ -1,5 +1,6 @@
 // The terminal presenter: the adapter's screen drawn in the terminal in
-// 24-bit colour, on the alternate screen with the cursor hidden, scaled to
+// 24-bit colour, or with the terminal's palette where it has no 24-bit
+// colour (terminal_frame.h tells how that is found out), on the alternate screen with the cursor hidden, scaled to
 // the terminal's size and redrawn when it changes.
 //
 // Frames go out through a descriptor of the terminal's own that never
@@ -104,6 +105,7 @@ public:
             resize_pipe[0] = resize_pipe[1] = -1;
         }
         read_size();
+        frame_.set_colours(choose_terminal_colours(this_terminal_colour_facts()));
         frame_.forget();
         pending_.clear();
         pending_at_ = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -29,12 +30,22 @@ void put_utf8(uint32_t c, std::string& out) {
     }
 }
 
-void put_rgb(const char* prefix, uint32_t rgb, std::string& out) {
-    char text[24];
-    const int length = std::snprintf(text, sizeof text, "%s%u;%u;%u", prefix, (rgb >> 16) & 0xFF,
-                                     (rgb >> 8) & 0xFF, rgb & 0xFF);
-    out.append(text, static_cast<size_t>(length));
+// The 16 colours as the VGA shows them (the Linux console's too).
+constexpr uint32_t VGA_COLOURS[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                      0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                      0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+constexpr int CUBE_LEVELS[6] = {0, 95, 135, 175, 215, 255};
+
+// Squared red-mean distance: a weighted RGB distance that follows the eye
+// far better than the plain one at the cost of a multiplication.
+uint32_t colour_distance(uint32_t a, uint32_t b) {
+    const int r1 = a >> 16 & 0xFF, g1 = a >> 8 & 0xFF, b1 = a & 0xFF;
+    const int r2 = b >> 16 & 0xFF, g2 = b >> 8 & 0xFF, b2 = b & 0xFF;
+    const int mean = (r1 + r2) / 2, dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
+    return static_cast<uint32_t>((512 + mean) * dr * dr + 1024 * dg * dg + (767 - mean) * db * db);
 }
+
+bool is(const char* value, const char* name) { return value && std::strcmp(value, name) == 0; }
 
 class HalfBlockRenderer : public TerminalRenderer {
 public:
@@ -139,10 +150,95 @@ TerminalLayout terminal_layout(int cols, int rows) {
 
 std::unique_ptr<TerminalRenderer> make_half_block_renderer() { return std::make_unique<HalfBlockRenderer>(); }
 
+TerminalColours choose_terminal_colours(const TerminalColourFacts& facts) {
+    if (is(facts.tintwave_colors, "24bit")) return TerminalColours::direct;
+    if (is(facts.tintwave_colors, "256")) return TerminalColours::palette256;
+    if (is(facts.tintwave_colors, "16")) return TerminalColours::palette16;
+    if (is(facts.colorterm, "truecolor") || is(facts.colorterm, "24bit")) return TerminalColours::direct;
+    if (facts.terminfo_rgb || facts.terminfo_colours >= 0x1000000) return TerminalColours::direct;
+    if (facts.terminfo_colours >= 256) return TerminalColours::palette256;
+    if (facts.terminfo_colours >= 16) return TerminalColours::palette16;
+    if (facts.terminfo_colours >= 8) return TerminalColours::palette8;
+    return TerminalColours::direct;
+}
+
+uint32_t terminal_palette_colour(int index) {
+    if (index < 16) return VGA_COLOURS[std::max(index, 0)];
+    if (index < 232) {
+        const int k = index - 16;
+        return static_cast<uint32_t>(CUBE_LEVELS[k / 36]) << 16 | CUBE_LEVELS[k / 6 % 6] << 8 | CUBE_LEVELS[k % 6];
+    }
+    const uint32_t grey = static_cast<uint32_t>(8 + 10 * (std::min(index, 255) - 232));
+    return grey << 16 | grey << 8 | grey;
+}
+
+int nearest_terminal_colour(uint32_t rgb, TerminalColours colours) {
+    const int first = colours == TerminalColours::palette256 ? 16 : 0;
+    const int end = colours == TerminalColours::palette256 ? 256 : colours == TerminalColours::palette16 ? 16 : 8;
+    int best = first;
+    uint32_t best_distance = UINT32_MAX;
+    for (int index = first; index < end; ++index) {
+        const uint32_t distance = colour_distance(rgb, terminal_palette_colour(index));
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = index;
+        }
+    }
+    return best;
+}
+
 void TerminalFrame::forget() {
     shown_.clear();
     cols_ = rows_ = 0;
     pen_fg_ = pen_bg_ = -1;
+}
+
+void TerminalFrame::set_colours(TerminalColours colours) {
+    if (colours != colours_) {
+        colours_ = colours;
+        nearest_.clear();
+        forget();
+    }
+}
+
+void TerminalFrame::to_palette(std::vector<TerminalCell>& cells) {
+    // A picture has few colours at a time (the rotation only moves them), so
+    // each is searched once; the table starts again if it grows large.
+    if (nearest_.size() > 65536) nearest_.clear();
+    const auto entry = [&](uint32_t rgb) -> uint32_t {
+        const auto found = nearest_.find(rgb);
+        if (found != nearest_.end()) return found->second;
+        const auto index = static_cast<uint8_t>(nearest_terminal_colour(rgb, colours_));
+        nearest_.emplace(rgb, index);
+        return index;
+    };
+    for (TerminalCell& cell : cells) {
+        cell.bg = entry(cell.bg);
+        // Two halves that come out the same entry are one space.
+        cell.fg = cell.glyph == SPACE ? cell.bg : entry(cell.fg);
+        if (cell.fg == cell.bg) cell.glyph = SPACE;
+    }
+}
+
+void TerminalFrame::put_colour(bool foreground, uint32_t colour, std::string& out) const {
+    char text[24];
+    int length = 0;
+    switch (colours_) {
+        case TerminalColours::direct:
+            length = std::snprintf(text, sizeof text, "%d;2;%u;%u;%u", foreground ? 38 : 48, (colour >> 16) & 0xFF,
+                                   (colour >> 8) & 0xFF, colour & 0xFF);
+            break;
+        case TerminalColours::palette256:
+            length = std::snprintf(text, sizeof text, "%d;5;%u", foreground ? 38 : 48, colour);
+            break;
+        case TerminalColours::palette16:
+        case TerminalColours::palette8:
+            // 30..37 and 40..47, the bright half as 90..97 and 100..107.
+            length = std::snprintf(text, sizeof text, "%u",
+                                   (colour < 8 ? 30 : 82) + (foreground ? 0 : 10) + colour);
+            break;
+    }
+    out.append(text, static_cast<size_t>(length));
 }
 
 void TerminalFrame::put_cell(int row, int col, const TerminalCell& cell, std::string& out) {
@@ -153,15 +249,11 @@ void TerminalFrame::put_cell(int row, int col, const TerminalCell& cell, std::st
     }
     const bool fg_needed = cell.glyph != SPACE && pen_fg_ != cell.fg;
     const bool bg_needed = pen_bg_ != cell.bg;
-    if (fg_needed && bg_needed) {
-        put_rgb("\x1b[38;2;", cell.fg, out);
-        put_rgb(";48;2;", cell.bg, out);
-        out += 'm';
-    } else if (fg_needed) {
-        put_rgb("\x1b[38;2;", cell.fg, out);
-        out += 'm';
-    } else if (bg_needed) {
-        put_rgb("\x1b[48;2;", cell.bg, out);
+    if (fg_needed || bg_needed) {
+        out += "\x1b[";
+        if (fg_needed) put_colour(true, cell.fg, out);
+        if (fg_needed && bg_needed) out += ';';
+        if (bg_needed) put_colour(false, cell.bg, out);
         out += 'm';
     }
     if (fg_needed) {
@@ -192,6 +284,7 @@ void TerminalFrame::draw(const HostScreen& screen, TerminalRenderer& renderer, i
         std::copy_n(picture_.begin() + static_cast<ptrdiff_t>(y) * layout.width, layout.width,
                     next_.begin() + static_cast<ptrdiff_t>(layout.top + y) * cols + layout.left);
     }
+    if (colours_ != TerminalColours::direct) to_palette(next_);
 
     const size_t start = out.size();
     out += "\x1b[?2026h";

@@ -7,12 +7,41 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/host/host.h"
 
-// One character cell: a Unicode character with 24-bit colours 0xRRGGBB. A
-// space shows only its background; its foreground equals the background.
+// The colours a terminal can show: 24-bit colour, or a palette of 256 (the
+// 6 x 6 x 6 cube and the grey ramp are drawn with), 16 or 8 colours.
+enum class TerminalColours { direct, palette256, palette16, palette8 };
+
+// What tells a terminal's colours, strongest first: TINTWAVE_COLORS
+// ("24bit", "256" or "16"), COLORTERM ("truecolor" or "24bit"), then the
+// terminfo entry's RGB flag and colour count (-1 when unknown). A terminal
+// nothing is known of gets 24-bit colour.
+struct TerminalColourFacts {
+    const char* tintwave_colors;
+    const char* colorterm;
+    int terminfo_colours;
+    bool terminfo_rgb;
+};
+TerminalColours choose_terminal_colours(const TerminalColourFacts& facts);
+// The facts of this process: its environment and the terminfo entry of
+// $TERM for standard output.
+TerminalColourFacts this_terminal_colour_facts();
+
+// The palette entry nearest to rgb (0xRRGGBB) by a perceptual distance
+// (red-mean weighted): among 16..255 for 256 colours, 0..15 or 0..7 for
+// the others. Not for direct colour.
+int nearest_terminal_colour(uint32_t rgb, TerminalColours colours);
+// The colour of a palette entry: the cube and the grey ramp of the
+// 256-colour palette, the VGA colours for 0..15.
+uint32_t terminal_palette_colour(int index);
+
+// One character cell: a Unicode character with 24-bit colours 0xRRGGBB (or,
+// on a palette terminal, the palette entries). A space shows only its
+// background; its foreground equals the background.
 struct TerminalCell {
     uint32_t glyph;
     uint32_t fg;
@@ -53,15 +82,23 @@ public:
     void draw(const HostScreen& screen, TerminalRenderer& renderer, int cols, int rows, std::string& out);
     // What the terminal shows is no longer known: the next draw sends every cell.
     void forget();
+    // The colours the frame is drawn with (direct until set); a change
+    // draws every cell again.
+    void set_colours(TerminalColours colours);
 
 private:
     void put_cell(int row, int col, const TerminalCell& cell, std::string& out);
+    void put_colour(bool foreground, uint32_t colour, std::string& out) const;
+    // Every cell's colours turned into palette entries, on a palette terminal.
+    void to_palette(std::vector<TerminalCell>& cells);
 
     int cols_ = 0;
     int rows_ = 0;
     std::vector<TerminalCell> shown_;
     std::vector<TerminalCell> next_;
     std::vector<TerminalCell> picture_;
+    TerminalColours colours_ = TerminalColours::direct;
+    std::unordered_map<uint32_t, uint8_t> nearest_;
     // The terminal's pen and cursor while a frame is written; -1 unknown.
     int64_t pen_fg_ = -1;
     int64_t pen_bg_ = -1;

@@ -46,7 +46,11 @@ public:
             ++got;
         }
         close(fds[0]);
-        if (got > 0) display_ = ":" + std::string(text, static_cast<size_t>(got));
+        // Built by appending rather than as ":" + std::string(...): GCC 12 at
+        // -O3 inlines that operator+ into an insert at the front and warns
+        // (-Wrestrict) about an overlap that cannot happen there, a known
+        // false positive of that compiler.
+        if (got > 0) display_.append(":").append(text, static_cast<size_t>(got));
     }
     ~Xvfb() {
         if (pid_ > 0) {

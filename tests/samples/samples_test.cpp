@@ -129,13 +129,15 @@ TEST(ManualPage, RendersWithoutWarnings) {
     EXPECT_EQ(result.err, "");
 }
 
-TEST(Install, PutsProgramManualAndSamplesInPlaceAndReadsTheSettingsFileBesideTheProgram) {
+TEST(Install, PutsProgramManualSamplesAndDesktopEntryInPlaceAndReadsTheSettingsFileBesideTheProgram) {
     const std::string prefix = process::temp_dir();
     const auto install = process::run({.argv = {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}, .timeout_s = 60});
     ASSERT_EQ(install.status, 0) << install.out << install.err;
     const std::string program = prefix + "/bin/tintwave";
     const std::string samples = prefix + "/share/tintwave";
     EXPECT_TRUE(fs::exists(prefix + "/share/man/man1/tintwave.1"));
+    EXPECT_TRUE(fs::exists(prefix + "/share/applications/tintwave.desktop"));
+    EXPECT_TRUE(fs::exists(prefix + "/share/icons/hicolor/128x128/apps/tintwave.png"));
     for (const auto& sample : SAMPLES) {
         EXPECT_EQ(fixture::read_file(sample_path(samples, sample)), fixture::read_file(sample_path(SAMPLE_DIR, sample)))
             << sample.name;

@@ -198,6 +198,32 @@ std::string drain(int master) {
     }
 }
 
+TEST(TerminalColours, TheOverrideThenColortermThenTerminfoChoose) {
+    using C = TerminalColours;
+    const struct {
+        TerminalColourFacts facts;
+        C expected;
+    } cases[] = {
+        {{"16", "truecolor", 256, true}, C::palette16},
+        {{"256", nullptr, 8, false}, C::palette256},
+        {{"24bit", nullptr, 8, false}, C::direct},
+        {{"lots", nullptr, 256, false}, C::palette256},  // an unknown override is no override
+        {{nullptr, "24bit", 8, false}, C::direct},
+        {{nullptr, "yes", 256, false}, C::palette256},
+        {{nullptr, nullptr, 8, true}, C::direct},
+        {{nullptr, nullptr, 0x1000000, false}, C::direct},
+        {{nullptr, nullptr, 88, false}, C::palette16},
+        {{nullptr, nullptr, 16, false}, C::palette16},
+        {{nullptr, nullptr, 8, false}, C::palette8},
+        {{nullptr, nullptr, -1, false}, C::direct},  // nothing known: as before, 24-bit
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(choose_terminal_colours(c.facts), c.expected)
+            << (c.facts.tintwave_colors ? c.facts.tintwave_colors : "-") << " "
+            << (c.facts.colorterm ? c.facts.colorterm : "-") << " " << c.facts.terminfo_colours;
+    }
+}
+
 TEST(TerminalPresenter, ATerminalThatDoesNotReadGetsTheNewestScreenNotAQueue) {
     // A present that blocks on the full terminal would hang here for good.
     alarm(60);
@@ -211,8 +237,11 @@ TEST(TerminalPresenter, ATerminalThatDoesNotReadGetsTheNewestScreenNotAQueue) {
 
     // No one reads the terminal while 200 frames are presented: each
     // present returns at once.
+    // Drawn in 24-bit colour, whatever terminal the tests run in.
+    setenv("TINTWAVE_COLORS", "24bit", 1);
     auto presenter = make_terminal_presenter();
     presenter->begin(test.screen);
+    unsetenv("TINTWAVE_COLORS");
     const int frames = 200;
     for (int k = 0; k < frames; ++k) {
         for (int i = 250; i < 256; ++i) test.set(i, static_cast<uint32_t>(k * 37 + i * 1000));

@@ -24,14 +24,25 @@ std::vector<int> parameters(const std::string& text) {
     return values;
 }
 
-void apply_sgr(const std::vector<int>& p, int64_t& fg, int64_t& bg, bool& unknown) {
+void apply_sgr(const std::vector<int>& p, int64_t& fg, int64_t& bg, bool& unknown, ColourKinds& kinds) {
     for (size_t k = 0; k < p.size(); ++k) {
         if (p[k] == 0) {
             fg = bg = DEFAULT_COLOUR;
         } else if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
             const int64_t rgb = (int64_t{p[k + 2]} << 16) | (p[k + 3] << 8) | p[k + 4];
             (p[k] == 38 ? fg : bg) = rgb;
+            kinds.rgb = true;
             k += 4;
+        } else if ((p[k] == 38 || p[k] == 48) && k + 2 < p.size() && p[k + 1] == 5 && p[k + 2] < 256) {
+            (p[k] == 38 ? fg : bg) = palette_colour(p[k + 2]);
+            kinds.indexed = true;
+            k += 2;
+        } else if ((p[k] >= 30 && p[k] <= 37) || (p[k] >= 40 && p[k] <= 47)) {
+            (p[k] < 40 ? fg : bg) = palette_colour(p[k] % 10);
+            kinds.basic = true;
+        } else if ((p[k] >= 90 && p[k] <= 97) || (p[k] >= 100 && p[k] <= 107)) {
+            (p[k] < 100 ? fg : bg) = palette_colour(8 + p[k] % 10);
+            kinds.bright = true;
         } else if (p[k] == 39) {
             fg = DEFAULT_COLOUR;
         } else if (p[k] == 49) {
@@ -57,6 +68,19 @@ uint32_t next_char(const std::string& text, size_t& k) {
 }
 
 }  // namespace
+
+uint32_t palette_colour(int index) {
+    static const uint32_t vga[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+                                     0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+    if (index < 16) return vga[index];
+    if (index >= 232) {
+        const uint32_t grey = 8 + 10 * static_cast<uint32_t>(index - 232);
+        return grey * 0x010101;
+    }
+    const auto level = [](int step) { return static_cast<uint32_t>(step == 0 ? 0 : 55 + 40 * step); };
+    const int k = index - 16;
+    return level(k / 36) << 16 | level(k / 6 % 6) << 8 | level(k % 6);
+}
 
 void Screen::clear_written() {
     for (Cell& cell : cells) cell.written = false;
@@ -88,7 +112,7 @@ void Screen::feed(const std::string& bytes) {
                 row_ = std::max(1, p[0]) - 1;
                 col_ = p.size() > 1 ? std::max(1, p[1]) - 1 : 0;
             } else if (final_byte == 'm') {
-                apply_sgr(parameters(params), fg_, bg_, unknown_sequence);
+                apply_sgr(parameters(params), fg_, bg_, unknown_sequence, kinds);
             } else {
                 unknown_sequence = true;
             }

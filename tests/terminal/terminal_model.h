@@ -12,6 +12,18 @@ namespace terminal_model {
 
 constexpr int64_t DEFAULT_COLOUR = -1;
 
+// The colour a terminal shows for a palette entry: the VGA colours for
+// 0..15, the 6 x 6 x 6 cube for 16..231 and the grey ramp for 232..255.
+uint32_t palette_colour(int index);
+
+// Which kinds of colour sequence the output used.
+struct ColourKinds {
+    bool rgb = false;       // 38;2 / 48;2
+    bool indexed = false;   // 38;5 / 48;5
+    bool basic = false;     // 30..37 / 40..47
+    bool bright = false;    // 90..97 / 100..107
+};
+
 struct Cell {
     uint32_t glyph = ' ';
     int64_t fg = DEFAULT_COLOUR;  // 0xRRGGBB, or DEFAULT_COLOUR
@@ -31,12 +43,14 @@ struct Screen {
     int sync_depth = 0;      // synchronized updates begun and not ended
     int sync_updates = 0;    // synchronized updates ended
     bool unknown_sequence = false;
+    ColourKinds kinds;
 
     Screen(int c, int r) : cols(c), rows(r), cells(static_cast<size_t>(c) * r) {}
     Cell& at(int col, int row) { return cells[static_cast<size_t>(row) * cols + col]; }
     const Cell& at(int col, int row) const { return cells[static_cast<size_t>(row) * cols + col]; }
-    // Applies terminal output: cursor moves, 24-bit colours, characters and
-    // the private modes the display uses.
+    // Applies terminal output: cursor moves, colours (24-bit and palette
+    // entries, as palette_colour gives them), characters and the private
+    // modes the display uses.
     void feed(const std::string& bytes);
     void clear_written();
 

@@ -51,14 +51,32 @@ bool wait_until(const std::function<bool()>& done, double seconds = 10) {
 // With job control the shell runs the program as a job of its own; when the
 // job stops, the shell records the settings in stty.stopped, waits for a
 // line and brings the job back with fg.
+//
+// The terminal the pane presents to the program: its terminfo entry (TERM),
+// whether it announces 24-bit colour in COLORTERM, and the TINTWAVE_COLORS
+// the program is started with (empty: none). By default a terminal with
+// 24-bit colour.
+struct PaneTerminal {
+    std::string term = "tmux-256color";
+    bool colorterm = true;
+    std::string tintwave_colors;
+};
+
 class Pane {
 public:
     explicit Pane(const std::vector<std::string>& options, std::vector<uint8_t> picture = quadrants::file(),
-                  bool job_control = false)
+                  bool job_control = false, const PaneTerminal& terminal = {})
         : dir_(process::temp_dir()), socket_("tintwave-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
         fixture::write_file(dir_ + "/p.bmp", picture);
+        std::ofstream config(dir_ + "/tmux.conf");
+        config << "set -g default-terminal '" << terminal.term << "'\n";
+        if (terminal.colorterm) config << "set-environment -g COLORTERM truecolor\n";
+        config.close();
+        config_ = dir_ + "/tmux.conf";
         std::string args;
         for (const auto& option : options) args += " '" + option + "'";
+        const std::string colours =
+            terminal.tintwave_colors.empty() ? "" : " TINTWAVE_COLORS=" + terminal.tintwave_colors;
         // The shell catches SIGINT, so it outlives a Ctrl-C to record the
         // program's status; the program starts with the default action.
         std::ofstream script(dir_ + "/run.sh");
@@ -67,7 +85,7 @@ public:
                << "trap : INT\n"
                << "stty -g > stty.before\n"
                << "printf '%s\\n' '" << TEXT_BEFORE << "'\n"
-               << "sh -c 'echo $$ > pid; exec env TINTWAVE_DISPLAY=terminal \"$@\"' sh '"
+               << "sh -c 'echo $$ > pid; exec env TINTWAVE_DISPLAY=terminal" << colours << " \"$@\"' sh '"
                << process::tintwave_path() << "'" << args << " p.bmp\n"
                << "status=$?\n"
                << "if [ $status = 148 ]; then stty -g > stty.stopped; read line; fg; status=$?; fi\n"
@@ -83,8 +101,8 @@ public:
     ~Pane() { tmux({"kill-server"}); }
 
     process::Result tmux(std::vector<std::string> args) const {
-        args.insert(args.begin(), {TINTWAVE_TMUX, "-L", socket_, "-f", "/dev/null"});
-        return process::run({.argv = args, .unset_env = {"TMUX"}, .timeout_s = 10});
+        args.insert(args.begin(), {TINTWAVE_TMUX, "-L", socket_, "-f", config_});
+        return process::run({.argv = args, .unset_env = {"TMUX", "COLORTERM", "TINTWAVE_COLORS"}, .timeout_s = 10});
     }
     std::string query(const std::string& format) const {
         std::string out = tmux({"display-message", "-p", format}).out;
@@ -149,6 +167,7 @@ private:
     static inline int count_ = 0;
     std::string dir_;
     std::string socket_;
+    std::string config_;
 };
 
 // The picture fills the terminal in the monitor's 4:3 shape, centred, with
@@ -288,6 +307,87 @@ TEST(TerminalShowing, ATerminatingSignalRestoresTheTerminalAndKillsTheProgram) {
         }
         EXPECT_EQ(pane.status(), 128 + c.signal);
         pane.expect_terminal_restored();
+    }
+}
+
+// Each colour depth, chosen from the terminal or by TINTWAVE_COLORS: the
+// blocks of a picture whose colours lie off every palette show in the
+// entries a plain search of that palette finds nearest, sent with that
+// depth's sequences only.
+enum class Depth { rgb, palette256, palette16, palette8 };
+
+// Red-mean weighted distance, searched over every entry of the depth.
+uint32_t nearest_shown(uint32_t rgb, Depth depth) {
+    if (depth == Depth::rgb) return rgb;
+    const int first = depth == Depth::palette256 ? 16 : 0;
+    const int end = depth == Depth::palette256 ? 256 : depth == Depth::palette16 ? 16 : 8;
+    const auto component = [](uint32_t c, int shift) { return static_cast<double>((c >> shift) & 0xFF); };
+    uint32_t best = 0;
+    double best_distance = 1e30;
+    for (int index = first; index < end; ++index) {
+        const uint32_t entry = terminal_model::palette_colour(index);
+        const double mean = (component(rgb, 16) + component(entry, 16)) / 2;
+        const double dr = component(rgb, 16) - component(entry, 16);
+        const double dg = component(rgb, 8) - component(entry, 8);
+        const double db = component(rgb, 0) - component(entry, 0);
+        const double distance = (2 + mean / 256) * dr * dr + 4 * dg * dg + (2 + (255 - mean) / 256) * db * db;
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = entry;
+        }
+    }
+    return best;
+}
+
+TEST(TerminalShowing, EachColourDepthShowsTheNearestColoursOfItsPalette) {
+    // The four blocks' colours as the 6-bit colour table gives them back.
+    const uint32_t six_bit[4] = {0xCB2851, 0x28A2DF, 0x8E8E30, 0x515151};  // 10, 250, 251, 20
+    const int indices[4] = {10, 250, 251, 20};
+    std::vector<uint8_t> picture = quadrants::file();
+    for (int k = 0; k < 4; ++k) {
+        for (int c = 0; c < 3; ++c) picture[54 + 4 * indices[k] + c] = static_cast<uint8_t>(six_bit[k] >> (8 * c));
+    }
+    const bool direct_terminfo = process::run({.argv = {"/bin/sh", "-c", "infocmp tmux-direct > /dev/null 2>&1"}}).status == 0;
+    const struct {
+        const char* name;
+        PaneTerminal terminal;
+        Depth depth;
+    } cases[] = {
+        {"COLORTERM=truecolor", {"tmux-256color", true, ""}, Depth::rgb},
+        {"terminfo with RGB", {"tmux-direct", false, ""}, Depth::rgb},
+        {"256 colours, no RGB", {"tmux-256color", false, ""}, Depth::palette256},
+        {"8 colours (screen)", {"screen", false, ""}, Depth::palette8},
+        {"TINTWAVE_COLORS=16 on an RGB terminal", {"tmux-256color", true, "16"}, Depth::palette16},
+        {"TINTWAVE_COLORS=256 on an RGB terminal", {"tmux-direct", true, "256"}, Depth::palette256},
+        {"TINTWAVE_COLORS=24bit on an 8-colour terminal", {"screen", false, "24bit"}, Depth::rgb},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.terminal.term == "tmux-direct" && !direct_terminfo) {
+            ADD_FAILURE() << "no terminfo entry tmux-direct (Debian's ncurses-term)";
+            continue;
+        }
+        Pane pane({"-k"}, picture, false, c.terminal);
+        const double places[4][2] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+        Screen shown(0, 0);
+        const bool shows = wait_until([&] {
+            shown = pane.screen();
+            if (terminal_model::picture_box(shown).width == 0) return false;
+            for (int k = 0; k < 4; ++k) {
+                if (Pane::at(shown, places[k][0], places[k][1]) != nearest_shown(six_bit[k], c.depth)) return false;
+            }
+            return true;
+        });
+        EXPECT_TRUE(shows) << pane.tmux({"capture-pane", "-e", "-p"}).out;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(Pane::at(shown, places[k][0], places[k][1]), nearest_shown(six_bit[k], c.depth)) << "block " << k;
+        }
+        EXPECT_EQ(shown.kinds.rgb, c.depth == Depth::rgb);
+        EXPECT_EQ(shown.kinds.indexed, c.depth == Depth::palette256);
+        EXPECT_FALSE(shown.kinds.bright && c.depth != Depth::palette16);
+        EXPECT_FALSE(shown.kinds.basic && (c.depth == Depth::rgb || c.depth == Depth::palette256));
+        pane.keys({"x"});
+        EXPECT_EQ(pane.status(), 0);
     }
 }
 
