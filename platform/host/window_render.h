@@ -49,6 +49,8 @@ public:
     const std::vector<Band>& bands() const { return bands_; }
     // The runs of colour index i: runs_of(i) up to runs_of(i + 1).
     const Run* runs_of(int i) const { return runs_.data() + first_run_[i]; }
+    // How many pixels show colour index i.
+    uint64_t pixels_of(int i) const { return pixels_of_[i]; }
 
 private:
     int width_ = 0;
@@ -57,12 +59,14 @@ private:
     std::vector<Band> bands_;
     std::vector<Run> runs_;
     uint32_t first_run_[257] = {};
+    uint64_t pixels_of_[256] = {};
 };
 
 // Draws into one 32-bit surface (the window's) and says which parts of it
 // changed.
 class SurfaceDrawing {
 public:
+    ~SurfaceDrawing();
     // The whole surface: black, with the picture in place.
     void draw_all(const HostScreen& screen, SDL_Surface* surface);
     // Only the pixels whose colour changed since the last drawing; the
@@ -74,6 +78,9 @@ public:
 
 private:
     void map_colours(const HostScreen& screen, const SDL_PixelFormat* format, uint32_t* colours) const;
+    // The whole picture again by SDL's scaled copy of the coloured screen,
+    // cheaper than the runs once much of the picture changes.
+    bool draw_scaled_copy(const HostScreen& screen, SDL_Surface* surface);
 
     ScaledIndices indices_;
     SDL_Rect place_ = {};
@@ -83,6 +90,7 @@ private:
     std::vector<int> band_left_;
     std::vector<int> band_right_;
     std::vector<SDL_Rect> changed_;
+    SDL_Surface* coloured_ = nullptr;  // the screen in colours, for the scaled copy
 };
 
 // One way of drawing into a window.

@@ -31,6 +31,7 @@ bool ScaledIndices::build(const HostScreen& screen, int width, int height) {
     bands_.clear();
     runs_.clear();
     std::fill(std::begin(first_run_), std::end(first_run_), 0);
+    std::fill(std::begin(pixels_of_), std::end(pixels_of_), 0);
     if (width <= 0 || height <= 0 || width > UINT16_MAX) {
         return width == 0 || height == 0;
     }
@@ -68,6 +69,7 @@ bool ScaledIndices::build(const HostScreen& screen, int width, int height) {
             int end = x + 1;
             while (end < width && line[end] == line[x]) ++end;
             ++counts[line[x]];
+            pixels_of_[line[x]] += static_cast<uint64_t>(end - x) * band.rows;
             x = end;
         }
     }
@@ -90,6 +92,35 @@ bool ScaledIndices::build(const HostScreen& screen, int width, int height) {
 }
 
 // ---- Drawing into a surface ----
+
+// Past this share of the picture's pixels changed, the scaled copy of the
+// whole picture costs less than drawing the runs (measured: a run pixel
+// costs about twice a scaled-copy pixel).
+constexpr uint64_t SCALED_COPY_SHARE_DIVISOR = 3;
+
+SurfaceDrawing::~SurfaceDrawing() { SDL_FreeSurface(coloured_); }
+
+bool SurfaceDrawing::draw_scaled_copy(const HostScreen& screen, SDL_Surface* surface) {
+    if (!coloured_ || coloured_->w != screen.width || coloured_->h != screen.height ||
+        coloured_->format->format != surface->format->format) {
+        SDL_FreeSurface(coloured_);
+        coloured_ = SDL_CreateRGBSurfaceWithFormat(0, screen.width, screen.height, 32, surface->format->format);
+        if (!coloured_) {
+            return false;
+        }
+    }
+    const uint8_t* source = screen.vram;
+    for (int y = 0; y < screen.height; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(coloured_->pixels) +
+                                                static_cast<ptrdiff_t>(y) * coloured_->pitch);
+        for (int x = 0; x < screen.width; ++x) {
+            out[x] = shown_[source[x]];
+        }
+        source += screen.width;
+    }
+    SDL_Rect place = place_;
+    return SDL_SoftStretch(coloured_, nullptr, surface, &place) == 0;
+}
 
 void SurfaceDrawing::map_colours(const HostScreen& screen, const SDL_PixelFormat* format,
                                  uint32_t* colours) const {
@@ -129,6 +160,29 @@ const std::vector<SDL_Rect>& SurfaceDrawing::draw_changes(const HostScreen& scre
     changed_.clear();
     uint32_t colours[256];
     map_colours(screen, surface->format, colours);
+    uint64_t changed_pixels = 0;
+    bool any_colour = false;
+    for (int i = 0; i < 256; ++i) {
+        if (colours[i] != shown_[i]) {
+            changed_pixels += indices_.pixels_of(i);
+            any_colour = true;
+        }
+    }
+    if (!any_colour) {
+        return changed_;
+    }
+    const uint64_t area = static_cast<uint64_t>(place_.w) * place_.h;
+    if (changed_pixels > area / SCALED_COPY_SHARE_DIVISOR) {
+        std::copy(colours, colours + 256, shown_);
+        if (draw_scaled_copy(screen, surface)) {
+            changed_.push_back(place_);
+            return changed_;
+        }
+        // Without the memory for it, the runs do the same.
+        draw_all(screen, surface);
+        changed_.push_back({0, 0, surface->w, surface->h});
+        return changed_;
+    }
     const auto& bands = indices_.bands();
     band_left_.assign(bands.size(), INT_MAX);
     band_right_.assign(bands.size(), -1);

@@ -57,6 +57,8 @@ public:
     bool type_keys(const std::vector<std::string>& keys);
 
     int width() const { return width_; }
+    // The server's process.
+    pid_t pid() const { return pid_; }
     int height() const { return height_; }
 
 private:
