@@ -6,10 +6,14 @@
 //     server, for pictures with 1 %, 10 %, 50 % and 100 % of their pixels in
 //     the cycled colours, against a memcpy of the window's bytes;
 //   - a whole 10-second showing of the lake sample at the default pace and
-//     at -f: the processor share of the program (its resource usage) and of
-//     the X server (its own accounting in /proc).
+//     at -f, after 2 s of start-up: the processor share of the program and
+//     of the X server (their own accounting in /proc), and the program's
+//     whole share with its start-up (its resource usage).
 // Run: build/bench_window [--steps-only]   (about 3 minutes)
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +24,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/presenter.h"
@@ -52,12 +57,6 @@ constexpr int CYCLE_START = 200;
 double own_cpu_s() {
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double children_cpu_s() {
-    rusage usage;
-    getrusage(RUSAGE_CHILDREN, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
@@ -151,26 +150,46 @@ double memcpy_us(size_t bytes) {
 }
 
 struct Share {
-    double program, server;
+    double program, server;          // after the start-up, over 10 s
+    double program_whole;            // from the program's resource usage, start-up included
 };
 
-// A 10-second showing of the lake sample; shares of one processor.
+// A showing of the lake sample: 2 s for the start-up, then 10 s measured;
+// shares of one processor.
 Share showing_share(const Output& display, const Path& path, bool fast, const xtest::XServer& x) {
     const std::string binary = process::tintwave_path();
     const std::string lake = binary.substr(0, binary.rfind('/')) + "/samples/lake.bmp";
-    std::vector<std::string> argv = {binary};
-    if (fast) argv.push_back("-f");
-    argv.push_back(lake);
-    const double wall_s = 10;
-    const double program_start = children_cpu_s();
+    const auto started = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return {-1, -1, -1};
+    if (pid == 0) {
+        setenv("TINTWAVE_DISPLAY", display.fullscreen ? "fullscreen" : "window", 1);
+        setenv("TINTWAVE_RENDER", path.render, 1);
+        const int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        if (fast) {
+            execl(binary.c_str(), binary.c_str(), "-f", lake.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execl(binary.c_str(), binary.c_str(), lake.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    const double measured_s = 10;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double program_start = process_cpu_s(pid);
     const double server_start = process_cpu_s(x.pid());
-    process::run({.argv = argv,
-                  .env = {{"DISPLAY", x.name()},
-                          {"TINTWAVE_DISPLAY", display.fullscreen ? "fullscreen" : "window"},
-                          {"TINTWAVE_RENDER", path.render}},
-                  .unset_env = {"WAYLAND_DISPLAY"},
-                  .timeout_s = wall_s});
-    return {(children_cpu_s() - program_start) / wall_s * 100, (process_cpu_s(x.pid()) - server_start) / wall_s * 100};
+    std::this_thread::sleep_for(std::chrono::duration<double>(measured_s));
+    const double program = process_cpu_s(pid) - program_start;
+    const double server = process_cpu_s(x.pid()) - server_start;
+    kill(pid, SIGTERM);
+    int status = 0;
+    rusage usage;
+    wait4(pid, &status, 0, &usage);
+    const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+    const double whole = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {program / measured_s * 100, server / measured_s * 100, whole / wall * 100};
 }
 
 }  // namespace
@@ -201,10 +220,11 @@ int main(int argc, char** argv) {
         }
         if (steps_only) continue;
         for (const bool fast : {false, true}) {
-            std::printf("  10 s of lake.bmp%-14s", fast ? ", -f" : ", default");
+            std::printf("  10 s of lake.bmp%-10s", fast ? ", -f" : ", default");
             for (const Path& path : PATHS) {
                 const Share share = showing_share(display, path, fast, x);
-                std::printf("  %s: program %5.2f %%, X %5.2f %%", path.name, share.program, share.server);
+                std::printf("  %s: program %5.2f %% (%5.2f %% with start-up), X %5.2f %%", path.name,
+                            share.program, share.program_whole, share.server);
                 std::fflush(stdout);
             }
             std::printf("\n");

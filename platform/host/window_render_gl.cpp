@@ -10,6 +10,11 @@
 // forced, and the incremental way is used instead.
 #include <SDL_opengl.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -273,6 +278,22 @@ private:
     int laid_height_ = 0;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+// The GL libraries keep some memory until the process ends and are unloaded
+// before the leak check runs, which then cannot say whose the memory was.
+// The sanitizer build keeps every library loaded so far loaded, so their
+// memory is named and the suppressions below recognise it.
+int keep_loaded(dl_phdr_info* info, size_t, void*) {
+    if (info->dlpi_name && *info->dlpi_name) {
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return 0;
+}
+void keep_gl_libraries_loaded() { dl_iterate_phdr(keep_loaded, nullptr); }
+#else
+void keep_gl_libraries_loaded() {}
+#endif
+
 }  // namespace
 
 std::unique_ptr<WindowRenderer> make_gpu_renderer(SDL_Window* window, bool forced) {
@@ -280,6 +301,7 @@ std::unique_ptr<WindowRenderer> make_gpu_renderer(SDL_Window* window, bool force
     if (!context) {
         return nullptr;
     }
+    keep_gl_libraries_loaded();
     Gl gl;
     if (!gl.load() || (!forced && software_gl(reinterpret_cast<const char*>(gl.GetString(GL_RENDERER))))) {
         SDL_GL_MakeCurrent(window, nullptr);
