@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "platform/host/presenter.h"
+#include "platform/host/window_render.h"
 #include "tests/support/process.h"
 #include "tests/window/x_server.h"
 
@@ -48,9 +50,47 @@ const Output OUTPUTS[] = {{"960 x 720 window", 1024, 768, false, 960, 720},
 
 struct Path {
     const char* name;
-    const char* render;  // TINTWAVE_RENDER
+    const char* render;  // TINTWAVE_RENDER; null: the incremental drawing, whole window sent
 };
 const Path PATHS[] = {{"full", "full"}, {"incremental", "software"}};
+const Path STEP_PATHS[] = {{"full", "full"}, {"incremental, whole window sent", nullptr},
+                           {"incremental", "software"}};
+
+// The incremental drawing, but every step sends the whole window as the
+// full way does: what sending only the changed rows saves.
+class WholeSending {
+public:
+    explicit WholeSending(bool fullscreen) {
+        // As the presenter has it: the window's own pixels, no GL behind them.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        SDL_Rect bounds = {0, 0, 960, 720};
+        if (fullscreen) SDL_GetDisplayBounds(0, &bounds);
+        window_ = SDL_CreateWindow("Tintwave", bounds.x, bounds.y, bounds.w, bounds.h,
+                                   fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0);
+    }
+    ~WholeSending() {
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+    }
+    bool begin(const HostScreen& screen) {
+        SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+        if (!surface) return false;
+        drawing_.draw_all(screen, surface);
+        return SDL_UpdateWindowSurface(window_) == 0;
+    }
+    void present(const HostScreen& screen) {
+        if (!drawing_.draw_changes(screen, SDL_GetWindowSurface(window_)).empty()) {
+            SDL_UpdateWindowSurface(window_);
+        }
+    }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SurfaceDrawing drawing_;
+};
 
 constexpr int CYCLE_START = 200;
 
@@ -103,9 +143,15 @@ struct StepCost {
 // Presents palette steps on the given path and returns the mean processor
 // time of one, of this process and of the server.
 StepCost step_cost(const Output& display, const Path& path, double share, pid_t server) {
-    setenv("TINTWAVE_RENDER", path.render, 1);
-    auto presenter = make_window_presenter(display.fullscreen);
-    if (!presenter || !presenter->available()) return {-1, -1};
+    std::unique_ptr<Presenter> presenter;
+    std::unique_ptr<WholeSending> whole;
+    if (path.render) {
+        setenv("TINTWAVE_RENDER", path.render, 1);
+        presenter = make_window_presenter(display.fullscreen);
+        if (!presenter || !presenter->available()) return {-1, -1};
+    } else {
+        whole = std::make_unique<WholeSending>(display.fullscreen);
+    }
     std::vector<uint8_t> vram = make_vram(share);
     std::vector<uint8_t> dac(768);
     for (int i = 0; i < 256; ++i) {
@@ -114,7 +160,7 @@ StepCost step_cost(const Output& display, const Path& path, double share, pid_t 
         dac[3 * i + 2] = static_cast<uint8_t>((i * 7) % 64);
     }
     HostScreen screen = {640, 400, vram.data(), dac.data(), 0, 1};
-    if (!presenter->begin(screen)) return {-1, -1};
+    if (presenter ? !presenter->begin(screen) : !whole->begin(screen)) return {-1, -1};
     const int warm_up = 20;
     const int steps = share >= 0.5 ? 100 : 300;
     double own = 0, served = 0;
@@ -127,13 +173,17 @@ StepCost step_cost(const Output& display, const Path& path, double share, pid_t 
         ++screen.palette_serial;
         const double own_start = own_cpu_s();
         const double server_start = process_cpu_s(server);
-        presenter->present(screen);
+        if (presenter) {
+            presenter->present(screen);
+        } else {
+            whole->present(screen);
+        }
         if (k >= warm_up) {
             own += own_cpu_s() - own_start;
             served += process_cpu_s(server) - server_start;
         }
     }
-    presenter->end();
+    if (presenter) presenter->end();
     return {own / steps * 1e6, served / steps * 1e6};
 }
 
@@ -207,11 +257,12 @@ int main(int argc, char** argv) {
         const size_t bytes = static_cast<size_t>(display.window_width) * display.window_height * 4;
         std::printf("\n%s (Xvfb %d x %d x 24); memcpy of the window's %zu bytes: %.0f us\n", display.name,
                     display.width, display.height, bytes, memcpy_us(bytes));
-        std::printf("  palette step, processor time   %-24s %-24s\n", "full: program / X server",
-                    "incremental: program / X");
+        std::printf("  palette step, processor time of program / X server:");
+        for (const Path& path : STEP_PATHS) std::printf(" | %s", path.name);
+        std::printf("\n");
         for (const double share : {0.01, 0.10, 0.50, 1.0}) {
             std::printf("    %3.0f %% of the pixels cycled  ", share * 100);
-            for (const Path& path : PATHS) {
+            for (const Path& path : STEP_PATHS) {
                 const StepCost cost = step_cost(display, path, share, x.pid());
                 std::printf(" %8.0f us / %6.0f us     ", cost.own_us, cost.server_us);
                 std::fflush(stdout);
