@@ -30,7 +30,7 @@ constexpr int INITIAL_WIDTH = 960;
 constexpr int INITIAL_HEIGHT = 720;
 constexpr int64_t DEFAULT_REFRESH_NS = 16666667;
 // Time between two layouts for new pixels, in multiples of what one costs.
-constexpr int64_t LAYOUT_SPACING = 4;
+constexpr int64_t LAYOUT_SPACING = 12;
 
 // Whether the machine has a graphics device a GL could drive (a kernel DRM
 // node, or NVIDIA's own). Without one any GL draws in software, and asking
@@ -139,8 +139,8 @@ public:
         }
         // New pixels on the screen (the picture being drawn) mean laying
         // the window out anew, which on a large display costs more than a
-        // refresh; while they keep coming, that happens at most a fifth of
-        // the time, and the adapter is asked back for the rest.
+        // refresh; while they keep coming, that takes at most a thirteenth
+        // of the time, and the adapter is asked back for the rest.
         const bool new_pixels = screen.pixels_serial != laid_out_pixels_;
         const int64_t start = host_now_ns();
         if (new_pixels && !whole_needed_ && start - laid_out_ns_ < LAYOUT_SPACING * layout_cost_ns_) {
