@@ -143,7 +143,19 @@ void SurfaceDrawing::draw_all(const HostScreen& screen, SDL_Surface* surface) {
     if (!indices_.build(screen, place_.w, place_.h)) {
         surface_width_ = 0;  // nothing laid out: the next drawing is a whole one
     }
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    // Black around the picture: the bars above and below, left and right.
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const int below = place_.y + indices_.height();
+    const int right = place_.x + indices_.width();
+    const SDL_Rect bars[] = {{0, 0, surface->w, place_.y},
+                             {0, below, surface->w, surface->h - below},
+                             {0, place_.y, place_.x, indices_.height()},
+                             {right, place_.y, surface->w - right, indices_.height()}};
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) {
+            SDL_FillRect(surface, &bar, black);
+        }
+    }
     map_colours(screen, surface->format, shown_);
     auto* pixels = static_cast<uint8_t*>(surface->pixels);
     for (int y = 0; y < indices_.height(); ++y) {

@@ -110,6 +110,8 @@ TEST_P(IncrementalDrawing, GivesTheScaledCopysPixelsAndSendsEveryChange) {
     SDL_Surface* drawn = new_surface(size.width, size.height);
     SDL_Surface* before = new_surface(size.width, size.height);
     ASSERT_TRUE(expected && drawn && before);
+    // Whatever the window held before: the drawing must black the bars.
+    SDL_FillRect(drawn, nullptr, 0x123456);
     SurfaceDrawing drawing;
     drawing.draw_all(screen.host(), drawn);
     draw_by_scaled_copy(screen, expected);
