@@ -87,8 +87,9 @@ private:
     int surface_width_ = 0;
     int surface_height_ = 0;
     uint32_t shown_[256] = {};
-    std::vector<int> band_left_;
-    std::vector<int> band_right_;
+    std::vector<uint8_t> changed_cells_;  // per band, per column of pixels: changed
+    std::vector<size_t> open_above_;      // rectangles ending at the band above, by column
+    std::vector<size_t> open_here_;
     std::vector<SDL_Rect> changed_;
     SDL_Surface* coloured_ = nullptr;  // the screen in colours, for the scaled copy
 };

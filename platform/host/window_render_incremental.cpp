@@ -97,6 +97,12 @@ bool ScaledIndices::build(const HostScreen& screen, int width, int height) {
 // whole picture costs less than drawing the runs (measured: a run pixel
 // costs about twice a scaled-copy pixel).
 constexpr uint64_t SCALED_COPY_SHARE_DIVISOR = 3;
+// Changes are sent in columns of this many pixels, finer than a whole row;
+// a gap between two changes is sent along when copying it costs the display
+// server less than a request of its own (measured under Xvfb: about as much
+// as this many pixels).
+constexpr int CHANGE_CELL = 32;
+constexpr int REQUEST_WORTH_PIXELS = 4096;
 
 SurfaceDrawing::~SurfaceDrawing() { SDL_FreeSurface(coloured_); }
 
@@ -196,8 +202,8 @@ const std::vector<SDL_Rect>& SurfaceDrawing::draw_changes(const HostScreen& scre
         return changed_;
     }
     const auto& bands = indices_.bands();
-    band_left_.assign(bands.size(), INT_MAX);
-    band_right_.assign(bands.size(), -1);
+    const int cells = (place_.w + CHANGE_CELL - 1) / CHANGE_CELL;
+    changed_cells_.assign(bands.size() * static_cast<size_t>(cells), 0);
     bool any = false;
     auto* pixels = static_cast<uint8_t*>(surface->pixels);
     for (int i = 0; i < 256; ++i) {
@@ -216,29 +222,67 @@ const std::vector<SDL_Rect>& SurfaceDrawing::draw_changes(const HostScreen& scre
                 std::fill_n(out, run->width, colour);
                 out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + surface->pitch);
             }
-            band_left_[run->band] = std::min<int>(band_left_[run->band], run->x);
-            band_right_[run->band] = std::max<int>(band_right_[run->band], run->x + run->width);
+            uint8_t* marks = changed_cells_.data() + static_cast<size_t>(run->band) * cells;
+            for (int c = run->x / CHANGE_CELL; c <= (run->x + run->width - 1) / CHANGE_CELL; ++c) {
+                marks[c] = 1;
+            }
         }
     }
     if (!any) {
         return changed_;
     }
-    // Neighbouring changed bands go out as one rectangle, as wide as the
-    // widest change among them.
+    // Each band's changed cells, joined into spans; a span right below
+    // one of the same columns makes that rectangle taller.
+    open_above_.clear();
     for (size_t b = 0; b < bands.size(); ++b) {
-        if (band_right_[b] < 0) {
-            continue;
+        const uint8_t* marks = changed_cells_.data() + b * static_cast<size_t>(cells);
+        const int top = place_.y + bands[b].y;
+        open_here_.clear();
+        size_t above = 0;
+        for (int c = 0; c < cells;) {
+            if (!marks[c]) {
+                ++c;
+                continue;
+            }
+            // A gap smaller than a request is worth goes out with its span.
+            const int first = c;
+            for (;;) {
+                while (c < cells && marks[c]) ++c;
+                int next = c;
+                while (next < cells && !marks[next]) ++next;
+                if (next == cells || (next - c) * CHANGE_CELL * bands[b].rows >= REQUEST_WORTH_PIXELS) break;
+                c = next;
+            }
+            const int left = place_.x + first * CHANGE_CELL;
+            const int width = std::min(c * CHANGE_CELL, place_.w) - first * CHANGE_CELL;
+            // The first rectangle of the band above that reaches this far
+            // grows down over the span, when what that adds beyond the two
+            // costs less than a request.
+            while (above < open_above_.size() &&
+                   changed_[open_above_[above]].x + changed_[open_above_[above]].w <= left) {
+                ++above;
+            }
+            if (above < open_above_.size()) {
+                SDL_Rect& rect = changed_[open_above_[above]];
+                const int joined_left = std::min(rect.x, left);
+                const int joined_right = std::max(rect.x + rect.w, left + width);
+                const int64_t added =
+                    static_cast<int64_t>(joined_right - joined_left) * (rect.h + bands[b].rows) -
+                    static_cast<int64_t>(rect.w) * rect.h - static_cast<int64_t>(width) * bands[b].rows;
+                if (rect.x < left + width && rect.y + rect.h == top && added < REQUEST_WORTH_PIXELS) {
+                    rect.x = joined_left;
+                    rect.w = joined_right - joined_left;
+                    rect.h += bands[b].rows;
+                    if (open_here_.empty() || open_here_.back() != open_above_[above]) {
+                        open_here_.push_back(open_above_[above]);
+                    }
+                    continue;
+                }
+            }
+            open_here_.push_back(changed_.size());
+            changed_.push_back({left, top, width, bands[b].rows});
         }
-        int left = band_left_[b];
-        int right = band_right_[b];
-        const int top = bands[b].y;
-        while (b + 1 < bands.size() && band_right_[b + 1] >= 0) {
-            ++b;
-            left = std::min(left, band_left_[b]);
-            right = std::max(right, band_right_[b]);
-        }
-        const int bottom = bands[b].y + bands[b].rows;
-        changed_.push_back({place_.x + left, place_.y + top, right - left, bottom - top});
+        open_above_.swap(open_here_);
     }
     return changed_;
 }
