@@ -25,13 +25,16 @@ bool screen_changed() {
     return damaged || screen.palette_serial != shown_palette || screen.pixels_serial != shown_pixels;
 }
 
+// Marked as shown before presenting, so a damage reported during the
+// present (an expose read off the display, or a presenter that put part of
+// the work off) asks for the next one.
 void present_now(int64_t now) {
     const HostScreen& screen = adapter_screen();
-    presenter->present(screen);
     shown_palette = screen.palette_serial;
     shown_pixels = screen.pixels_serial;
     damaged = false;
     last_present_ns = now;
+    presenter->present(screen);
 }
 
 class PresenterDisplay : public AdapterDisplay {
@@ -119,6 +122,8 @@ void host_adapter_emergency_end() {
 void host_adapter_suspend() {
     if (showing() && presenter->keys_from_stdin()) {
         presenter->end();
+    } else if (showing()) {
+        presenter->suspend();
     }
 }
 
@@ -126,5 +131,7 @@ void host_adapter_resume() {
     if (showing() && presenter->keys_from_stdin()) {
         presenter->begin(adapter_screen());
         damaged = true;
+    } else if (showing()) {
+        presenter->resume();
     }
 }

@@ -33,6 +33,11 @@ public:
     virtual int64_t refresh_ns() { return 16666667; }
     // Whether the keys of the showing come from standard input.
     virtual bool keys_from_stdin() { return false; }
+    // Ctrl-Z, for a presenter with a display of its own (one that draws in
+    // the terminal is ended and begun again instead): give the display back
+    // while the program is stopped, take it again when it goes on.
+    virtual void suspend() {}
+    virtual void resume() {}
     // Back to the text screen.
     virtual void end() = 0;
     // Async-signal-safe last resort: put the terminal back (only write(2)).

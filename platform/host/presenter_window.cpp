@@ -1,7 +1,10 @@
 // The window presenter (SDL2): the adapter's screen in a window of its own,
 // or on the whole desktop. Both screen modes are shown in the 4:3 shape a
 // monitor gave them, so the 640 x 400 mode has pixels taller than wide;
-// what the window has beyond that shape stays black.
+// what the window has beyond that shape stays black. How the pixels get
+// there is the renderer's business (window_render.h); TINTWAVE_RENDER
+// chooses one, by default the graphics processor where there is a real one
+// and the incremental way otherwise.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -10,18 +13,60 @@
 #define TINTWAVE_WINDOW_X11 1
 #endif
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/host/presenter.h"
 #include "platform/host/window_keys.h"
+#include "platform/host/window_render.h"
 
 namespace {
 
 constexpr int INITIAL_WIDTH = 960;
 constexpr int INITIAL_HEIGHT = 720;
 constexpr int64_t DEFAULT_REFRESH_NS = 16666667;
+// Time between two layouts for new pixels, in multiples of what one costs.
+constexpr int64_t LAYOUT_SPACING = 12;
+
+// Whether the machine has a graphics device a GL could drive (a kernel DRM
+// node, or NVIDIA's own). Without one any GL draws in software, and asking
+// one would only start its drawing threads for nothing: they stay for as
+// long as the display connection does.
+bool has_graphics_device() {
+    if (access("/dev/nvidiactl", F_OK) == 0) {
+        return true;
+    }
+    DIR* dri = opendir("/dev/dri");
+    if (!dri) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(dri)) {
+        if (std::strncmp(entry->d_name, "card", 4) == 0 || std::strncmp(entry->d_name, "renderD", 7) == 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dri);
+    return found;
+}
+
+// The way TINTWAVE_RENDER asks for: "software" (incremental), "gpu" or
+// "full" (the earlier whole-window present, kept for comparison); anything
+// else leaves the choice to the presenter. Sets forced for an explicit one.
+RenderPath wanted_render_path(bool& forced) {
+    const char* wanted = std::getenv("TINTWAVE_RENDER");
+    forced = true;
+    if (wanted && std::strcmp(wanted, "software") == 0) return RenderPath::incremental;
+    if (wanted && std::strcmp(wanted, "gpu") == 0) return RenderPath::gpu;
+    if (wanted && std::strcmp(wanted, "full") == 0) return RenderPath::full;
+    forced = false;
+    return has_graphics_device() ? RenderPath::gpu : RenderPath::incremental;
+}
 
 class WindowPresenter : public Presenter {
 public:
@@ -49,10 +94,9 @@ public:
         // Presenting must never wait for the display.
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        // The picture goes straight to the window's own pixels: one small
-        // scaled copy per frame, cheaper than driving a graphics library
-        // (which without a graphics card draws in software anyway, on a
-        // crowd of threads).
+        // A window's own pixels are the display server's (shared memory on
+        // X11), not a texture of a graphics library behind SDL's back: the
+        // incremental way sends only what changed of them.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -81,73 +125,36 @@ public:
             take_down();
             return false;
         }
-        if (!texture_ || texture_width_ != screen.width || texture_height_ != screen.height) {
-            if (texture_) {
-                SDL_DestroyTexture(texture_);
-            }
-            // The window's own pixel layout, so the scaled copy is a plain
-            // one; any 32-bit layout will do for the lookup.
-            Uint32 format = SDL_GetWindowPixelFormat(window_);
-            if (SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_INDEXED(format)) {
-                format = SDL_PIXELFORMAT_RGB888;
-            }
-            texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, screen.width,
-                                         screen.height);
-            if (texture_) {
-                if (pixel_format_) {
-                    SDL_FreeFormat(pixel_format_);
-                }
-                pixel_format_ = SDL_AllocFormat(format);
-            }
-            if (!texture_ || !pixel_format_) {
-                take_down();
-                return false;
-            }
-            SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-            texture_width_ = screen.width;
-            texture_height_ = screen.height;
+        if (!renderer_->begin(screen)) {
+            take_down();
+            return false;
         }
-        // A fresh mode starts from a black window.
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
+        whole_needed_ = true;
         return true;
     }
 
     void present(const HostScreen& screen) override {
-        if (!texture_ || screen.width != texture_width_ || screen.height != texture_height_) {
+        if (!renderer_) {
             return;
         }
-        // The colour table as the texture's pixels, then one pass over the
-        // screen's indices.
-        uint32_t colours[256];
-        for (int i = 0; i < 256; ++i) {
-            const uint8_t* entry = screen.dac + 3 * i;
-            colours[i] = SDL_MapRGB(pixel_format_, dac_to_8bit(entry[0]), dac_to_8bit(entry[1]),
-                                    dac_to_8bit(entry[2]));
+        // New pixels on the screen (the picture being drawn) mean laying
+        // the window out anew, which on a large display costs more than a
+        // refresh; while they keep coming, that takes at most a thirteenth
+        // of the time, and the adapter is asked back for the rest.
+        const bool new_pixels = screen.pixels_serial != laid_out_pixels_;
+        const int64_t start = host_now_ns();
+        if (new_pixels && !whole_needed_ && start - laid_out_ns_ < LAYOUT_SPACING * layout_cost_ns_) {
+            host_screen_damaged();
+            return;
         }
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-            const uint8_t* source = screen.vram;
-            for (int y = 0; y < screen.height; ++y) {
-                uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                                            static_cast<ptrdiff_t>(y) * pitch);
-                for (int x = 0; x < screen.width; ++x) {
-                    row[x] = colours[source[x]];
-                }
-                source += screen.width;
-            }
-            SDL_UnlockTexture(texture_);
+        const bool whole = whole_needed_;
+        whole_needed_ = false;
+        renderer_->present(screen, whole);
+        if (new_pixels || whole) {
+            laid_out_pixels_ = screen.pixels_serial;
+            laid_out_ns_ = host_now_ns();
+            layout_cost_ns_ = laid_out_ns_ - start;
         }
-        int output_width = 0;
-        int output_height = 0;
-        SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-        const SDL_Rect place = picture_place(output_width, output_height);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, &place);
-        SDL_RenderPresent(renderer_);
         // Drawing may have read events off the display connection into the
         // library's own queue, where the event descriptor no longer shows
         // them; take them now so no wait sleeps past them.
@@ -174,6 +181,7 @@ public:
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
                         case SDL_WINDOWEVENT_SHOWN:
                         case SDL_WINDOWEVENT_RESTORED:
+                            whole_needed_ = true;
                             host_screen_damaged();
                             break;
                         default:
@@ -201,34 +209,45 @@ public:
 
     void end() override { take_down(); }
 
+    // Ctrl-Z: a stopped program can draw nothing nor answer its window, so
+    // the window goes (for a full-screen one, the desktop's own mode comes
+    // back with it) until the program goes on and takes the screen again.
+    void suspend() override {
+        if (window_) {
+            // SDL waits until the server has taken the window down.
+            SDL_HideWindow(window_);
+        }
+    }
+
+    void resume() override {
+        if (!window_) {
+            return;
+        }
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+        whole_needed_ = true;
+        host_screen_damaged();
+    }
+
 private:
     bool open_window() {
-        // Hidden until its renderer is made: making one may replace the
-        // window with another of the kind it needs (SDL_RENDER_DRIVER can
-        // ask for any).
-        Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-        int width = INITIAL_WIDTH;
-        int height = INITIAL_HEIGHT;
-        int x = SDL_WINDOWPOS_CENTERED;
-        int y = SDL_WINDOWPOS_CENTERED;
-        SDL_Rect bounds;
-        if (fullscreen_) {
-            // The whole desktop of the first display, at its own resolution.
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-            if (SDL_GetDisplayBounds(0, &bounds) == 0) {
-                x = bounds.x;
-                y = bounds.y;
-                width = bounds.w;
-                height = bounds.h;
+        bool forced = false;
+        const RenderPath path = wanted_render_path(forced);
+        if (path == RenderPath::gpu && make_window(path)) {
+            renderer_ = make_gpu_renderer(window_, forced);
+            if (!renderer_) {
+                // No GL, or one that draws in software: the incremental way
+                // does less work then, in a window of its own kind.
+                SDL_DestroyWindow(window_);
+                window_ = nullptr;
             }
-        } else {
-            flags |= SDL_WINDOW_RESIZABLE;
         }
-        window_ = SDL_CreateWindow("Tintwave", x, y, width, height, flags);
-        if (!window_) {
-            return false;
+        if (!renderer_ && path != RenderPath::full && make_window(RenderPath::incremental)) {
+            renderer_ = make_incremental_renderer(window_);
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_ && (window_ || make_window(RenderPath::full))) {
+            renderer_ = make_full_renderer(window_);
+        }
         if (!renderer_) {
             return false;
         }
@@ -251,6 +270,40 @@ private:
         return true;
     }
 
+    // A window of the kind the path needs, hidden until its renderer is
+    // made: making one may replace the window with another of the kind it
+    // needs (SDL_RENDER_DRIVER can ask for any).
+    bool make_window(RenderPath path) {
+        if (window_) {
+            return true;
+        }
+        if (path == RenderPath::gpu) {
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+            SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        }
+        Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | render_window_flags(path);
+        int width = INITIAL_WIDTH;
+        int height = INITIAL_HEIGHT;
+        int x = SDL_WINDOWPOS_CENTERED;
+        int y = SDL_WINDOWPOS_CENTERED;
+        SDL_Rect bounds;
+        if (fullscreen_) {
+            // The whole desktop of the first display, at its own resolution.
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+            if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+                x = bounds.x;
+                y = bounds.y;
+                width = bounds.w;
+                height = bounds.h;
+            }
+        } else {
+            flags |= SDL_WINDOW_RESIZABLE;
+        }
+        window_ = SDL_CreateWindow("Tintwave", x, y, width, height, flags);
+        return window_ != nullptr;
+    }
+
     int connection_fd() {
 #ifdef TINTWAVE_WINDOW_X11
         SDL_SysWMinfo info;
@@ -263,42 +316,13 @@ private:
         return -1;
     }
 
-    // Where the 4:3 picture goes in an output of width x height: as large
-    // as fits, centred.
-    static SDL_Rect picture_place(int width, int height) {
-        SDL_Rect place;
-        if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
-            place.h = height;
-            place.w = static_cast<int>((static_cast<int64_t>(height) * 4 + 1) / 3);
-        } else {
-            place.w = width;
-            place.h = static_cast<int>((static_cast<int64_t>(width) * 3 + 2) / 4);
-        }
-        place.x = (width - place.w) / 2;
-        place.y = (height - place.h) / 2;
-        return place;
-    }
-
     void take_down() {
-        if (texture_) {
-            SDL_DestroyTexture(texture_);
-            texture_ = nullptr;
-        }
-        if (pixel_format_) {
-            SDL_FreeFormat(pixel_format_);
-            pixel_format_ = nullptr;
-        }
-        if (renderer_) {
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
-        }
+        renderer_.reset();
         if (window_) {
             SDL_StopTextInput();
             SDL_DestroyWindow(window_);
             window_ = nullptr;
         }
-        texture_width_ = 0;
-        texture_height_ = 0;
         event_fd_ = -1;
         if (video_up_) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -310,11 +334,14 @@ private:
     bool fullscreen_;
     bool video_up_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    SDL_PixelFormat* pixel_format_ = nullptr;
-    int texture_width_ = 0;
-    int texture_height_ = 0;
+    std::unique_ptr<WindowRenderer> renderer_;
+    // The next present draws everything: the window was exposed, resized,
+    // shown again, or has a new mode.
+    bool whole_needed_ = true;
+    // The screen's pixels last laid out, when that ended and what it cost.
+    uint64_t laid_out_pixels_ = 0;
+    int64_t laid_out_ns_ = 0;
+    int64_t layout_cost_ns_ = 0;
     int event_fd_ = -1;
     int64_t refresh_ns_ = DEFAULT_REFRESH_NS;
 };

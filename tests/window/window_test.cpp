@@ -8,9 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "tests/support/fixture.h"
@@ -28,18 +31,33 @@ struct Screen {
 };
 constexpr Screen WIDE = {1000, 600};     // wider than 4:3: bars left and right
 constexpr Screen ROOMY = {1024, 768};    // room for the 960 x 720 window
+constexpr Screen UHD = {3840, 2160};
+
+// The ways of drawing the window (TINTWAVE_RENDER): each must give the same
+// pixels. Under Xvfb the graphics-processor way runs on Mesa's software GL,
+// on a few threads.
+const std::vector<std::string> RENDER_PATHS = {"software", "gpu"};
+
+std::map<std::string, std::string> render_env(const std::string& render) {
+    return {{"TINTWAVE_RENDER", render}, {"LP_NUM_THREADS", "2"}};
+}
 
 // A showing of the fixture picture, running while the test looks at it.
 class Showing {
 public:
-    Showing(xtest::XServer& x, const std::string& display, std::vector<std::string> options) : x_(x) {
+    Showing(xtest::XServer& x, const std::string& display, std::vector<std::string> options,
+            const std::string& render = "software")
+        : x_(x) {
         dir_ = process::temp_dir();
         fixture::write_file(dir_ + "/p.bmp", fixture::picture({.cycle_start = CYCLE_START}));
         std::vector<std::string> argv = {process::tintwave_path()};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(dir_ + "/p.bmp");
+        std::map<std::string, std::string> env = render_env(render);
+        env["DISPLAY"] = x.name();
+        env["TINTWAVE_DISPLAY"] = display;
         process::Command command = {.argv = argv,
-                                    .env = {{"DISPLAY", x.name()}, {"TINTWAVE_DISPLAY", display}},
+                                    .env = env,
                                     .unset_env = {"WAYLAND_DISPLAY"},
                                     .timeout_s = 20};
         result_ = std::async(std::launch::async, [command] { return process::run(command); });
@@ -93,16 +111,16 @@ struct PictureCase {
 
 void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
 
-class WindowPicture : public testing::TestWithParam<PictureCase> {};
+class WindowPicture : public testing::TestWithParam<std::tuple<PictureCase, std::string>> {};
 
 TEST_P(WindowPicture, ShowsThePictureIn4To3WithExactColoursAndBlackBars) {
     REQUIRE_XVFB();
-    const PictureCase& c = GetParam();
+    const auto& [c, render] = GetParam();
     xtest::XServer x(c.screen.width, c.screen.height);
     ASSERT_TRUE(x.ok());
     std::vector<std::string> options = {"-k"};  // the colours stay still
     options.insert(options.end(), c.options.begin(), c.options.end());
-    Showing showing(x, c.display, options);
+    Showing showing(x, c.display, options, render);
     const auto window = x.wait_for_window(TITLE, 5);
     ASSERT_TRUE(window);
     const xtest::Rect inside = x.window_rect(*window);
@@ -117,17 +135,27 @@ TEST_P(WindowPicture, ShowsThePictureIn4To3WithExactColoursAndBlackBars) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, WindowPicture,
-    testing::Values(PictureCase{"Fullscreen640x400", "fullscreen", {}, WIDE, 400, {100, 0, 800, 600}},
-                    PictureCase{"Fullscreen640x480", "fullscreen", {"-b"}, WIDE, 480, {100, 0, 800, 600}},
-                    PictureCase{"Window640x400", "window", {}, ROOMY, 400, {0, 0, 960, 720}},
-                    PictureCase{"Window640x480", "window", {"-b"}, ROOMY, 480, {0, 0, 960, 720}}),
-    [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+    testing::Combine(
+        testing::Values(PictureCase{"Fullscreen640x400", "fullscreen", {}, WIDE, 400, {100, 0, 800, 600}},
+                        PictureCase{"Fullscreen640x480", "fullscreen", {"-b"}, WIDE, 480, {100, 0, 800, 600}},
+                        PictureCase{"Fullscreen3840x2160", "fullscreen", {}, UHD, 400, {480, 0, 2880, 2160}},
+                        PictureCase{"Window640x400", "window", {}, ROOMY, 400, {0, 0, 960, 720}},
+                        PictureCase{"Window640x480", "window", {"-b"}, ROOMY, 480, {0, 0, 960, 720}}),
+        testing::ValuesIn(RENDER_PATHS)),
+    [](const testing::TestParamInfo<std::tuple<PictureCase, std::string>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+    });
 
-TEST(WindowPicture, AResizedWindowIsDrawnAgainInItsNewShape) {
+class WindowRendered : public testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, WindowRendered, testing::ValuesIn(RENDER_PATHS),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST_P(WindowRendered, AResizedWindowIsDrawnAgainInItsNewShape) {
     REQUIRE_XVFB();
     xtest::XServer x(ROOMY.width, ROOMY.height);
     ASSERT_TRUE(x.ok());
-    Showing showing(x, "window", {"-k"});
+    Showing showing(x, "window", {"-k"}, GetParam());
     const auto window = x.wait_for_window(TITLE, 5);
     ASSERT_TRUE(window);
     const auto colours = xtest::shown_colours(CYCLE_START, 0);
@@ -146,11 +174,11 @@ TEST(WindowPicture, AResizedWindowIsDrawnAgainInItsNewShape) {
 
 // ---- Keys and the close button ----
 
-TEST(WindowKeys, StepKeyTurnsOnlyTheCycledColoursModifiersGiveNothingAndCapitalSEnds) {
+TEST_P(WindowRendered, StepKeyTurnsOnlyTheCycledColoursModifiersGiveNothingAndCapitalSEnds) {
     REQUIRE_XVFB();
     xtest::XServer x(WIDE.width, WIDE.height);
     ASSERT_TRUE(x.ok());
-    Showing showing(x, "fullscreen", {"-k"});
+    Showing showing(x, "fullscreen", {"-k"}, GetParam());
     ASSERT_TRUE(x.wait_for_window(TITLE, 5));
     const xtest::Rect place = {100, 0, 800, 600};
     auto shot = [&] { return x.screenshot(); };
@@ -216,6 +244,74 @@ INSTANTIATE_TEST_SUITE_P(
                     EndingCase{"PlayCloseButton", {}, nullptr},
                     EndingCase{"StepModeCloseButton", {"-k"}, nullptr}),
     [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+// ---- Ctrl-Z ----
+
+// Waits until the process has stopped (true) or has gone on (false after
+// SIGCONT: WCONTINUED), for up to 5 s.
+bool wait_for_state(pid_t pid, bool stopped) {
+    for (int k = 0; k < 250; ++k) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG | WUNTRACED | WCONTINUED);
+        if (done == pid && (stopped ? WIFSTOPPED(status) : WIFCONTINUED(status))) return true;
+        if (done == pid && (WIFEXITED(status) || WIFSIGNALED(status))) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_P(WindowRendered, CtrlZGivesTheScreenBackWhileStoppedAndTakesItAgainWithTheSamePicture) {
+    REQUIRE_XVFB();
+    xtest::XServer x(WIDE.width, WIDE.height);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    const std::string picture = dir + "/p.bmp";
+    fixture::write_file(picture, fixture::picture({.cycle_start = CYCLE_START}));
+    const std::string binary = process::tintwave_path();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A job of its own, as a shell starts it: a stop signal stops it.
+        setpgid(0, 0);
+        for (const auto& [name, value] : render_env(GetParam())) setenv(name.c_str(), value.c_str(), 1);
+        setenv("DISPLAY", x.name().c_str(), 1);
+        setenv("TINTWAVE_DISPLAY", "fullscreen", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        const int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        execl(binary.c_str(), binary.c_str(), "-k", picture.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const xtest::Rect place = {100, 0, 800, 600};
+    const auto colours = xtest::shown_colours(CYCLE_START, 0);
+    auto shot = [&] { return x.screenshot(); };
+    EXPECT_TRUE(x.wait_for_window(TITLE, 5));
+    EXPECT_EQ(xtest::wait_for_picture(shot, place, 400, colours).mismatches, 0);
+
+    kill(pid, SIGTSTP);
+    EXPECT_TRUE(wait_for_state(pid, true)) << "the program did not stop";
+    EXPECT_FALSE(x.window_viewable(TITLE)) << "the window stayed on the screen";
+
+    kill(pid, SIGCONT);
+    EXPECT_TRUE(wait_for_state(pid, false)) << "the program did not go on";
+    const auto window = x.wait_for_window(TITLE, 5);
+    EXPECT_TRUE(window) << "the window did not come back";
+    const auto check = xtest::wait_for_picture(shot, place, 400, colours);
+    EXPECT_EQ(check.mismatches, 0) << check.first;
+
+    if (window) x.close_window(*window);
+    int status = 0;
+    pid_t done = 0;
+    for (int k = 0; k < 250 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (done != pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
 
 // ---- Without a display ----
 

@@ -135,6 +135,12 @@ std::optional<unsigned long> XServer::wait_for_window(const std::string& title, 
 
 bool XServer::window_exists(const std::string& title) { return find_top_level(display_, title).has_value(); }
 
+bool XServer::window_viewable(const std::string& title) {
+    const auto window = find_top_level(display_, title);
+    XWindowAttributes attributes;
+    return window && XGetWindowAttributes(display_, *window, &attributes) && attributes.map_state == IsViewable;
+}
+
 Rect XServer::window_rect(unsigned long window) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display_, window, &attributes);

@@ -43,6 +43,8 @@ public:
     // to be shown; it gets the keyboard, as a window manager would give it.
     std::optional<unsigned long> wait_for_window(const std::string& title, double timeout_s);
     bool window_exists(const std::string& title);
+    // Whether it exists and is on the screen (mapped).
+    bool window_viewable(const std::string& title);
     // The window's inside, in screen coordinates.
     Rect window_rect(unsigned long window);
     // What is on the screen in rect.
@@ -55,6 +57,8 @@ public:
     bool type_keys(const std::vector<std::string>& keys);
 
     int width() const { return width_; }
+    // The server's process.
+    pid_t pid() const { return pid_; }
     int height() const { return height_; }
 
 private:

@@ -1,0 +1,120 @@
+// How the window presenter turns the adapter's screen into the window's
+// pixels. Three ways, one interface:
+// - incremental: the screen's colour indices kept at window resolution, and
+//   on a colour-table change only the pixels of the entries that changed are
+//   drawn again and only their rows sent to the display server;
+// - gpu: the same index picture as a texture, the colour table as another,
+//   looked up by a fragment shader (for a real graphics processor);
+// - full: every present converts, scales and sends the whole window (the
+//   earlier way, kept to measure the others against).
+// All three give the same pixels: the 4:3 picture as large as fits, centred,
+// nearest-neighbour scaled the way SDL's own scaled copy does it, black
+// around.
+#ifndef TINTWAVE_HOST_WINDOW_RENDER_H
+#define TINTWAVE_HOST_WINDOW_RENDER_H
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/host/host.h"
+
+// Where the 4:3 picture goes in an output of width x height: as large as
+// fits, centred.
+SDL_Rect picture_place(int width, int height);
+
+// The screen's colour indices scaled into a place of width x height, pixel
+// for pixel as SDL's nearest-neighbour scaled copy places them, and where
+// each colour index shows: runs of equal indices on a row, grouped by index,
+// each run standing for all the equal rows below it.
+class ScaledIndices {
+public:
+    struct Run {
+        uint16_t x;
+        uint16_t width;
+        uint32_t band;  // the rows it covers
+    };
+    struct Band {
+        int y;
+        int rows;
+    };
+
+    // Rebuilds everything for the screen as it is now; false without memory.
+    bool build(const HostScreen& screen, int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const uint8_t* row(int y) const { return indices_.data() + static_cast<size_t>(y) * width_; }
+    const std::vector<Band>& bands() const { return bands_; }
+    // The runs of colour index i: runs_of(i) up to runs_of(i + 1).
+    const Run* runs_of(int i) const { return runs_.data() + first_run_[i]; }
+    // How many pixels show colour index i.
+    uint64_t pixels_of(int i) const { return pixels_of_[i]; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint8_t> indices_;
+    std::vector<Band> bands_;
+    std::vector<Run> runs_;
+    uint32_t first_run_[257] = {};
+    uint64_t pixels_of_[256] = {};
+};
+
+// Draws into one 32-bit surface (the window's) and says which parts of it
+// changed.
+class SurfaceDrawing {
+public:
+    ~SurfaceDrawing();
+    // The whole surface: black, with the picture in place.
+    void draw_all(const HostScreen& screen, SDL_Surface* surface);
+    // Only the pixels whose colour changed since the last drawing; the
+    // rectangles of the surface that changed, none when no colour did.
+    // Needs a draw_all of this screen and surface size before.
+    const std::vector<SDL_Rect>& draw_changes(const HostScreen& screen, SDL_Surface* surface);
+    // Whether draw_changes may follow for a surface of this size.
+    bool laid_out_for(const SDL_Surface* surface) const;
+
+private:
+    void map_colours(const HostScreen& screen, const SDL_PixelFormat* format, uint32_t* colours) const;
+    // The whole picture again by SDL's scaled copy of the coloured screen,
+    // cheaper than the runs once much of the picture changes.
+    bool draw_scaled_copy(const HostScreen& screen, SDL_Surface* surface);
+
+    ScaledIndices indices_;
+    SDL_Rect place_ = {};
+    int surface_width_ = 0;
+    int surface_height_ = 0;
+    uint32_t shown_[256] = {};
+    std::vector<uint8_t> changed_cells_;  // per band, per column of pixels: changed
+    std::vector<size_t> open_above_;      // rectangles ending at the band above, by column
+    std::vector<size_t> open_here_;
+    std::vector<SDL_Rect> changed_;
+    SDL_Surface* coloured_ = nullptr;  // the screen in colours, for the scaled copy
+};
+
+// One way of drawing into a window.
+class WindowRenderer {
+public:
+    virtual ~WindowRenderer() = default;
+    // The mode switch: a black window for a screen of this size.
+    virtual bool begin(const HostScreen& screen) = 0;
+    // Shows the screen; full when the window's contents were lost or its
+    // size changed (an expose, a resize), which the renderer may also find
+    // out by itself.
+    virtual void present(const HostScreen& screen, bool full) = 0;
+};
+
+enum class RenderPath { incremental, gpu, full };
+
+// The SDL window flags each way needs.
+Uint32 render_window_flags(RenderPath path);
+// Each way, for a window made with its flags; null when it cannot work
+// there. make_gpu_renderer also refuses a software GL implementation unless
+// forced.
+std::unique_ptr<WindowRenderer> make_incremental_renderer(SDL_Window* window);
+std::unique_ptr<WindowRenderer> make_gpu_renderer(SDL_Window* window, bool forced);
+std::unique_ptr<WindowRenderer> make_full_renderer(SDL_Window* window);
+
+#endif

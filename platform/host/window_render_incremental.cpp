@@ -1,0 +1,359 @@
+// The incremental way of drawing the window: the screen's colour indices at
+// window resolution, and per colour index the runs of pixels that show it.
+// A colour-table change redraws the runs of the entries whose colour changed
+// and sends the display server only the rows they lie on, through the
+// window's own pixels (shared memory on X11).
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/host/window_render.h"
+
+SDL_Rect picture_place(int width, int height) {
+    SDL_Rect place;
+    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
+        place.h = height;
+        place.w = static_cast<int>((static_cast<int64_t>(height) * 4 + 1) / 3);
+    } else {
+        place.w = width;
+        place.h = static_cast<int>((static_cast<int64_t>(width) * 3 + 2) / 4);
+    }
+    place.x = (width - place.w) / 2;
+    place.y = (height - place.h) / 2;
+    return place;
+}
+
+// ---- The index picture ----
+
+bool ScaledIndices::build(const HostScreen& screen, int width, int height) {
+    width_ = 0;
+    height_ = 0;
+    bands_.clear();
+    runs_.clear();
+    std::fill(std::begin(first_run_), std::end(first_run_), 0);
+    std::fill(std::begin(pixels_of_), std::end(pixels_of_), 0);
+    if (width <= 0 || height <= 0 || width > UINT16_MAX) {
+        return width == 0 || height == 0;
+    }
+    indices_.assign(static_cast<size_t>(width) * height, 0);
+    // SDL's own nearest-neighbour scaler, on one byte a pixel, places every
+    // index exactly where its scaled copy of the coloured screen puts it.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(screen.vram), screen.width, screen.height, 8, screen.width,
+        SDL_PIXELFORMAT_INDEX8);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(indices_.data(), width, height, 8, width,
+                                                             SDL_PIXELFORMAT_INDEX8);
+    const bool scaled = source && target && SDL_SoftStretch(source, nullptr, target, nullptr) == 0;
+    SDL_FreeSurface(source);
+    SDL_FreeSurface(target);
+    if (!scaled) {
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    // Equal rows next to each other (a screen row drawn several times) form
+    // one band; a run stands for its whole band.
+    for (int y = 0; y < height;) {
+        int rows = 1;
+        while (y + rows < height && std::memcmp(row(y), row(y + rows), static_cast<size_t>(width)) == 0) {
+            ++rows;
+        }
+        bands_.push_back({y, rows});
+        y += rows;
+    }
+    // Runs grouped by index: count, then place.
+    uint32_t counts[256] = {};
+    for (const Band& band : bands_) {
+        const uint8_t* line = row(band.y);
+        for (int x = 0; x < width;) {
+            int end = x + 1;
+            while (end < width && line[end] == line[x]) ++end;
+            ++counts[line[x]];
+            pixels_of_[line[x]] += static_cast<uint64_t>(end - x) * band.rows;
+            x = end;
+        }
+    }
+    for (int i = 0; i < 256; ++i) {
+        first_run_[i + 1] = first_run_[i] + counts[i];
+    }
+    runs_.resize(first_run_[256]);
+    uint32_t next[256];
+    std::copy(first_run_, first_run_ + 256, next);
+    for (uint32_t b = 0; b < bands_.size(); ++b) {
+        const uint8_t* line = row(bands_[b].y);
+        for (int x = 0; x < width;) {
+            int end = x + 1;
+            while (end < width && line[end] == line[x]) ++end;
+            runs_[next[line[x]]++] = {static_cast<uint16_t>(x), static_cast<uint16_t>(end - x), b};
+            x = end;
+        }
+    }
+    return true;
+}
+
+// ---- Drawing into a surface ----
+
+// Past this share of the picture's pixels changed, the scaled copy of the
+// whole picture costs less than drawing the runs (measured: a run pixel
+// costs about twice a scaled-copy pixel).
+constexpr uint64_t SCALED_COPY_SHARE_DIVISOR = 3;
+// Changes are sent in columns of this many pixels, finer than a whole row;
+// a gap between two changes is sent along when copying it costs the display
+// server less than a request of its own (measured under Xvfb: about as much
+// as this many pixels).
+constexpr int CHANGE_CELL = 32;
+constexpr int REQUEST_WORTH_PIXELS = 4096;
+
+SurfaceDrawing::~SurfaceDrawing() { SDL_FreeSurface(coloured_); }
+
+bool SurfaceDrawing::draw_scaled_copy(const HostScreen& screen, SDL_Surface* surface) {
+    if (!coloured_ || coloured_->w != screen.width || coloured_->h != screen.height ||
+        coloured_->format->format != surface->format->format) {
+        SDL_FreeSurface(coloured_);
+        coloured_ = SDL_CreateRGBSurfaceWithFormat(0, screen.width, screen.height, 32, surface->format->format);
+        if (!coloured_) {
+            return false;
+        }
+    }
+    const uint8_t* source = screen.vram;
+    for (int y = 0; y < screen.height; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(coloured_->pixels) +
+                                                static_cast<ptrdiff_t>(y) * coloured_->pitch);
+        for (int x = 0; x < screen.width; ++x) {
+            out[x] = shown_[source[x]];
+        }
+        source += screen.width;
+    }
+    SDL_Rect place = place_;
+    return SDL_SoftStretch(coloured_, nullptr, surface, &place) == 0;
+}
+
+void SurfaceDrawing::map_colours(const HostScreen& screen, const SDL_PixelFormat* format,
+                                 uint32_t* colours) const {
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* entry = screen.dac + 3 * i;
+        colours[i] =
+            SDL_MapRGB(format, dac_to_8bit(entry[0]), dac_to_8bit(entry[1]), dac_to_8bit(entry[2]));
+    }
+}
+
+bool SurfaceDrawing::laid_out_for(const SDL_Surface* surface) const {
+    return surface->w == surface_width_ && surface->h == surface_height_ &&
+           indices_.width() == place_.w && indices_.height() == place_.h;
+}
+
+void SurfaceDrawing::draw_all(const HostScreen& screen, SDL_Surface* surface) {
+    surface_width_ = surface->w;
+    surface_height_ = surface->h;
+    place_ = picture_place(surface->w, surface->h);
+    if (!indices_.build(screen, place_.w, place_.h)) {
+        surface_width_ = 0;  // nothing laid out: the next drawing is a whole one
+    }
+    // Black around the picture: the bars above and below, left and right.
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const int below = place_.y + indices_.height();
+    const int right = place_.x + indices_.width();
+    const SDL_Rect bars[] = {{0, 0, surface->w, place_.y},
+                             {0, below, surface->w, surface->h - below},
+                             {0, place_.y, place_.x, indices_.height()},
+                             {right, place_.y, surface->w - right, indices_.height()}};
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) {
+            SDL_FillRect(surface, &bar, black);
+        }
+    }
+    map_colours(screen, surface->format, shown_);
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    for (int y = 0; y < indices_.height(); ++y) {
+        const uint8_t* line = indices_.row(y);
+        auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(place_.y + y) * surface->pitch) +
+                    place_.x;
+        for (int x = 0; x < indices_.width(); ++x) {
+            out[x] = shown_[line[x]];
+        }
+    }
+}
+
+const std::vector<SDL_Rect>& SurfaceDrawing::draw_changes(const HostScreen& screen, SDL_Surface* surface) {
+    changed_.clear();
+    uint32_t colours[256];
+    map_colours(screen, surface->format, colours);
+    uint64_t changed_pixels = 0;
+    bool any_colour = false;
+    for (int i = 0; i < 256; ++i) {
+        if (colours[i] != shown_[i]) {
+            changed_pixels += indices_.pixels_of(i);
+            any_colour = true;
+        }
+    }
+    if (!any_colour) {
+        return changed_;
+    }
+    const uint64_t area = static_cast<uint64_t>(place_.w) * place_.h;
+    if (changed_pixels > area / SCALED_COPY_SHARE_DIVISOR) {
+        std::copy(colours, colours + 256, shown_);
+        if (draw_scaled_copy(screen, surface)) {
+            changed_.push_back(place_);
+            return changed_;
+        }
+        // Without the memory for it, the runs do the same.
+        draw_all(screen, surface);
+        changed_.push_back({0, 0, surface->w, surface->h});
+        return changed_;
+    }
+    const auto& bands = indices_.bands();
+    const int cells = (place_.w + CHANGE_CELL - 1) / CHANGE_CELL;
+    changed_cells_.assign(bands.size() * static_cast<size_t>(cells), 0);
+    bool any = false;
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    for (int i = 0; i < 256; ++i) {
+        if (colours[i] == shown_[i]) {
+            continue;
+        }
+        shown_[i] = colours[i];
+        any = true;
+        const uint32_t colour = colours[i];
+        for (const ScaledIndices::Run* run = indices_.runs_of(i); run != indices_.runs_of(i + 1); ++run) {
+            const ScaledIndices::Band& band = bands[run->band];
+            auto* out = reinterpret_cast<uint32_t*>(
+                            pixels + static_cast<ptrdiff_t>(place_.y + band.y) * surface->pitch) +
+                        place_.x + run->x;
+            for (int r = 0; r < band.rows; ++r) {
+                std::fill_n(out, run->width, colour);
+                out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + surface->pitch);
+            }
+            uint8_t* marks = changed_cells_.data() + static_cast<size_t>(run->band) * cells;
+            for (int c = run->x / CHANGE_CELL; c <= (run->x + run->width - 1) / CHANGE_CELL; ++c) {
+                marks[c] = 1;
+            }
+        }
+    }
+    if (!any) {
+        return changed_;
+    }
+    // Each band's changed cells, joined into spans; a span right below
+    // one of the same columns makes that rectangle taller.
+    open_above_.clear();
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const uint8_t* marks = changed_cells_.data() + b * static_cast<size_t>(cells);
+        const int top = place_.y + bands[b].y;
+        open_here_.clear();
+        size_t above = 0;
+        for (int c = 0; c < cells;) {
+            if (!marks[c]) {
+                ++c;
+                continue;
+            }
+            // A gap smaller than a request is worth goes out with its span.
+            const int first = c;
+            for (;;) {
+                while (c < cells && marks[c]) ++c;
+                int next = c;
+                while (next < cells && !marks[next]) ++next;
+                if (next == cells || (next - c) * CHANGE_CELL * bands[b].rows >= REQUEST_WORTH_PIXELS) break;
+                c = next;
+            }
+            const int left = place_.x + first * CHANGE_CELL;
+            const int width = std::min(c * CHANGE_CELL, place_.w) - first * CHANGE_CELL;
+            // The first rectangle of the band above that reaches this far
+            // grows down over the span, when what that adds beyond the two
+            // costs less than a request.
+            while (above < open_above_.size() &&
+                   changed_[open_above_[above]].x + changed_[open_above_[above]].w <= left) {
+                ++above;
+            }
+            if (above < open_above_.size()) {
+                SDL_Rect& rect = changed_[open_above_[above]];
+                const int joined_left = std::min(rect.x, left);
+                const int joined_right = std::max(rect.x + rect.w, left + width);
+                const int64_t added =
+                    static_cast<int64_t>(joined_right - joined_left) * (rect.h + bands[b].rows) -
+                    static_cast<int64_t>(rect.w) * rect.h - static_cast<int64_t>(width) * bands[b].rows;
+                if (rect.x < left + width && rect.y + rect.h == top && added < REQUEST_WORTH_PIXELS) {
+                    rect.x = joined_left;
+                    rect.w = joined_right - joined_left;
+                    rect.h += bands[b].rows;
+                    if (open_here_.empty() || open_here_.back() != open_above_[above]) {
+                        open_here_.push_back(open_above_[above]);
+                    }
+                    continue;
+                }
+            }
+            open_here_.push_back(changed_.size());
+            changed_.push_back({left, top, width, bands[b].rows});
+        }
+        open_above_.swap(open_here_);
+    }
+    return changed_;
+}
+
+// ---- The renderer ----
+
+namespace {
+
+class IncrementalRenderer : public WindowRenderer {
+public:
+    explicit IncrementalRenderer(SDL_Window* window) : window_(window) {}
+
+    bool begin(const HostScreen&) override {
+        SDL_Surface* surface = usable_surface();
+        if (!surface) {
+            return false;
+        }
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(window_);
+        drawn_ = false;
+        return true;
+    }
+
+    void present(const HostScreen& screen, bool full) override {
+        SDL_Surface* surface = usable_surface();
+        if (!surface) {
+            return;
+        }
+        if (full || !drawn_ || screen.pixels_serial != drawn_pixels_ || screen.width != drawn_width_ ||
+            screen.height != drawn_height_ || surface->pixels != drawn_surface_ ||
+            !drawing_.laid_out_for(surface)) {
+            drawing_.draw_all(screen, surface);
+            SDL_UpdateWindowSurface(window_);
+            drawn_ = true;
+            drawn_pixels_ = screen.pixels_serial;
+            drawn_width_ = screen.width;
+            drawn_height_ = screen.height;
+            drawn_surface_ = surface->pixels;
+            return;
+        }
+        const std::vector<SDL_Rect>& changed = drawing_.draw_changes(screen, surface);
+        if (!changed.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
+        }
+    }
+
+private:
+    // The window's pixels, when they are 32-bit ones.
+    SDL_Surface* usable_surface() {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->format->BytesPerPixel != 4 || SDL_MUSTLOCK(surface)) {
+            return nullptr;
+        }
+        return surface;
+    }
+
+    SDL_Window* window_;
+    SurfaceDrawing drawing_;
+    bool drawn_ = false;
+    uint64_t drawn_pixels_ = 0;
+    int drawn_width_ = 0;
+    int drawn_height_ = 0;
+    const void* drawn_surface_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowRenderer> make_incremental_renderer(SDL_Window* window) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4 || SDL_MUSTLOCK(surface)) {
+        return nullptr;
+    }
+    return std::make_unique<IncrementalRenderer>(window);
+}
