@@ -5,6 +5,7 @@
 // changed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -83,7 +84,12 @@ long differences(const SDL_Surface* a, const SDL_Surface* b, std::string* first)
     for (int y = 0; y < a->h; ++y) {
         for (int x = 0; x < a->w; ++x) {
             if (pixel(a, x, y) != pixel(b, x, y) && count++ == 0 && first) {
-                *first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                // Formatted apart and moved in: GCC 12 at -O3 warns
+                // (-Wrestrict) about "(" + std::string and about assigning a
+                // literal, a known false positive of that compiler.
+                char where[32];
+                std::snprintf(where, sizeof where, "(%d, %d)", x, y);
+                *first = std::string(where);
             }
         }
     }
