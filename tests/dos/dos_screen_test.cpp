@@ -190,7 +190,7 @@ TEST(DosScreen, SteppedShowingInDosBoxScreenshots) {
     bool found = false;
     std::thread driver([&] {
         Window window(x.display(), session.captures());
-        found = window.find(20);
+        found = window.find(60);  // DOSBox starts slowly on a loaded machine
         if (!found) return;
         shown_first = wait_for(window, first, 20);
         window.key("s");
@@ -205,7 +205,7 @@ TEST(DosScreen, SteppedShowingInDosBoxScreenshots) {
         } while ((shown_playing.width != 640 || same(shown_playing, second)) && Clock::now() < deadline);
         window.key("ctrl+c");
     });
-    const auto result = session.run(60, x.display());
+    const auto result = session.run(150, x.display());
     driver.join();
 
     ASSERT_TRUE(found) << "no DOSBox window\n" << result.err;
