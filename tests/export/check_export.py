@@ -340,6 +340,15 @@ class Safety(unittest.TestCase):
             with self.subTest(message):
                 self.assert_refused(arguments, message, output)
 
+    def test_keys_on_standard_input_do_not_end_the_cycle(self):
+        picture = fixture("c240.bmp", 240, 0)
+        path = os.path.join(WORK, "keys.gif")
+        if os.path.exists(path):
+            os.remove(path)
+        result = run([picture, path], input="q s \x1b\n" * 100)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn(": 16 frames,", result.stdout)
+
     def test_existing_name_is_kept(self):
         picture = fixture("c240.bmp", 240, 0)
         for extension in ("gif", "webp", "png", "mp4"):
@@ -390,6 +399,61 @@ class Safety(unittest.TestCase):
                 process.communicate(timeout=60)
                 self.assertEqual(process.returncode, -signal.SIGTERM)
                 self.assertFalse(os.path.exists(path))
+
+
+class Program(unittest.TestCase):
+    """The usage text, the manual page, the installation, the settings file."""
+
+    def test_usage(self):
+        for arguments, status in (([], 0), (["--help"], 0)):
+            result = run(arguments)
+            self.assertEqual(result.returncode, status)
+            self.assertTrue(result.stdout.startswith("Usage: tintwave-export [options] PICTURE OUTPUT\n"))
+        result = run(["only-one.bmp"])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(len(result.stdout.splitlines()), 1)
+
+    def test_manual_page_renders_and_documents_every_option(self):
+        manual = os.environ["EXPORT_MANUAL"]
+        groff = shutil.which("groff")
+        if groff:
+            result = subprocess.run([groff, "-man", "-Tutf8", "-ww", "-z", manual], capture_output=True, text=True)
+            self.assertEqual((result.returncode, result.stderr), (0, ""))
+        text = read_bytes(manual).decode()
+        for option in ("b", "c", "f", "l", "n", "r", "s", "-scale", "-aspect", "-frame", "-quiet", "-help"):
+            name = "\\-" + option.replace("-", "\\-")
+            self.assertTrue(".TP\n.B " + name + "\n" in text or ".TP\n.BI " + name + " " in text, name)
+        for extension in (".gif", ".webp", ".png", ".mp4", ".webm"):
+            self.assertIn(".TP\n.B " + extension + "\n", text)
+
+    def test_installed_with_its_manual_page(self):
+        prefix = os.path.join(WORK, "prefix")
+        shutil.rmtree(prefix, ignore_errors=True)
+        subprocess.run([os.environ["EXPORT_CMAKE"], "--install", os.environ["EXPORT_BUILD_DIR"], "--prefix", prefix],
+                       check=True, capture_output=True)
+        self.assertTrue(os.access(os.path.join(prefix, "bin", "tintwave-export"), os.X_OK))
+        self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "man", "man1", "tintwave-export.1")))
+
+    def test_reads_the_viewers_settings_file_beside_it(self):
+        # 250 ms: five ticks a state, 274.66 ms.
+        directory = os.path.join(WORK, "beside")
+        os.makedirs(directory, exist_ok=True)
+        program = os.path.join(directory, "tintwave-export")
+        shutil.copy(EXPORT, program)
+        write_bytes(os.path.join(directory, "tintwave.ini"), b"250\n")
+        path = os.path.join(directory, "paced.webp")
+        if os.path.exists(path):
+            os.remove(path)
+        picture = fixture("c254.bmp", 254, 0)
+        result = subprocess.run([program, picture, path], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        image = Image.open(path)
+        durations = []
+        for f in range(image.n_frames):
+            image.seek(f)
+            image.load()
+            durations.append(image.info["duration"])
+        self.assertEqual(durations, [275, 274])
 
 
 if __name__ == "__main__":
