@@ -54,6 +54,7 @@ struct Frame {
     bool dispose_previous = false;  // undone once shown, back to the canvas before it
     int left = 0, top = 0, right = 0, bottom = 0;  // rectangle, right and bottom exclusive
     std::array<bool, 256> carried{};  // screen indices whose pixels it draws
+    bool leaves_pixels = false;       // some pixel in the rectangle stays as it was
 };
 
 // How a frame's pixels are stored: its own colour table (or the global one
@@ -114,7 +115,7 @@ private:
     // and written in order as they are done; a few frames ahead at most.
     bool write_frames(FILE* out, const std::vector<int64_t>& delays, const Progress& progress) const {
         const size_t count = frames_.size();
-        const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
         const size_t ahead = 2 * threads;
         std::vector<std::vector<uint8_t>> coded(count);
         std::vector<bool> done(count, false);
@@ -173,7 +174,7 @@ private:
             codings.push_back(own_coding(frame, colours));
         } else {
             codings.push_back(global_coding(frame, colours));
-            if (!frame.full) {
+            if (!frame.full && frame.leaves_pixels) {
                 Coding runs = codings.back();
                 runs.keep_runs = runs.transparent != NO_TRANSPARENT_COLOR;
                 if (runs.keep_runs) codings.push_back(runs);
@@ -325,6 +326,12 @@ private:
         frame->top = top;
         frame->right = right + 1;
         frame->bottom = bottom + 1;
+        for (int y = top; y <= bottom && !frame->leaves_pixels; ++y) {
+            const uint8_t* row = image.indices.data() + static_cast<size_t>(y) * image.width;
+            for (int x = left; x <= right && !frame->leaves_pixels; ++x) {
+                frame->leaves_pixels = !changed[row[x]];
+            }
+        }
         return true;
     }
 
