@@ -5,7 +5,7 @@ export_bench.py TINTWAVE_EXPORT SAMPLE_DIR WORK_DIR [sample ...]
 For every sample, on the same frames: tintwave-export from the picture;
 ImageMagick (`convert -layers Optimize`) and ffmpeg (palettegen +
 paletteuse) from the exact frames as PNG files, written by tintwave-export
-beforehand and not timed. Printed: bytes, wall time, pixels that differ from
+beforehand and not timed. Printed: bytes, wall time (the best of three runs), pixels that differ from
 the exact frames (at every state's start, as a player shows it), and the
 largest timing error of a frame's start (the cycle's end included).
 """
@@ -25,10 +25,17 @@ TICK_MS = Fraction(65536 * 1000, 1193182)
 STATE_MS = 2 * TICK_MS  # the samples' pace: 100 ms, two ticks
 
 
-def timed(command):
-    began = time.monotonic()
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.monotonic() - began
+def timed(command, output):
+    """The best wall time of three runs (the machine may be busy)."""
+    best = None
+    for _ in range(3):
+        if os.path.exists(output):
+            os.remove(output)
+        began = time.monotonic()
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        elapsed = time.monotonic() - began
+        best = elapsed if best is None else min(best, elapsed)
+    return best
 
 
 def decoded(path):
@@ -77,7 +84,7 @@ def main():
         shutil.rmtree(directory, ignore_errors=True)
         os.makedirs(directory)
         ours = os.path.join(directory, "tintwave-export.gif")
-        our_time = timed([EXPORT, "--quiet", picture, ours])
+        our_time = timed([EXPORT, "--quiet", picture, ours], ours)
         # The exact frames, one PNG per state of the cycle.
         with open(picture, "rb") as file:
             header = file.read(52)
@@ -92,11 +99,11 @@ def main():
         magick = os.path.join(directory, "imagemagick.gif")
         pngs = [os.path.join(directory, "frame_%04d.png" % k) for k in range(states)]
         magick_time = timed([CONVERT, "-delay", "%dx100000" % round(STATE_MS * 100), "-loop", "0"] + pngs +
-                            ["-layers", "Optimize", magick])
+                            ["-layers", "Optimize", magick], magick)
         ffmpeg = os.path.join(directory, "ffmpeg.gif")
         ffmpeg_time = timed(["ffmpeg", "-v", "error", "-y", "-framerate", "1193182/131072",
                              "-i", os.path.join(directory, "frame_%04d.png"),
-                             "-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse", "-loop", "0", ffmpeg])
+                             "-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse", "-loop", "0", ffmpeg], ffmpeg)
         for tool, path, seconds in (("tintwave-export", ours, our_time), ("ImageMagick", magick, magick_time),
                                     ("ffmpeg", ffmpeg, ffmpeg_time)):
             size, wrong, timing = measure(path, exact)

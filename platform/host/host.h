@@ -113,8 +113,9 @@ void host_virtual_sleep_until(int64_t deadline_ns);
 void host_use_program_path(const char* path);
 
 // ---- Observation ----
-// Benchmarks and the export tool: when set, called with the host_now_ns time of every
-// colour-table upload, right after the adapter has taken the table.
+// Benchmarks and the export tool: when set, called with the host_now_ns
+// time of every colour-table upload, right after the adapter has taken the
+// table.
 extern void (*host_upload_observer)(int64_t now_ns);
 
 #endif

@@ -57,6 +57,11 @@ struct Frame {
     bool leaves_pixels = false;       // some pixel in the rectangle stays as it was
 };
 
+// A rectangle of the output, right and bottom exclusive; empty at first.
+struct Box {
+    int left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
+};
+
 // How a frame's pixels are stored: its own colour table (or the global one
 // when empty), the stored value of each screen index, and the transparent
 // value for pixels it leaves as they are.
@@ -208,14 +213,28 @@ private:
         return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end() - 1);
     }
 
-    // Every screen the states show, at the output size, and its indices.
+    // Every screen the states show, at the output size, the indices it
+    // shows, and the rectangle each index covers.
     void prepare_screens() {
         for (const State& state : cycle_.states) {
             if (images_.count(state.screen)) continue;
-            images_.emplace(state.screen, scaled_screen(cycle_, state.screen, geometry_));
+            const Image& image =
+                images_.emplace(state.screen, scaled_screen(cycle_, state.screen, geometry_)).first->second;
             std::array<bool, 256> shown{};
-            for (const uint8_t index : cycle_.screens[state.screen]) shown[index] = true;
+            std::array<Box, 256> boxes;
+            for (int y = 0; y < image.height; ++y) {
+                const uint8_t* row = image.indices.data() + static_cast<size_t>(y) * image.width;
+                for (int x = 0; x < image.width; ++x) {
+                    Box& box = boxes[row[x]];
+                    box.left = std::min(box.left, x);
+                    box.right = std::max(box.right, x + 1);
+                    box.top = std::min(box.top, y);
+                    box.bottom = y + 1;
+                    shown[row[x]] = true;
+                }
+            }
             shown_.emplace(state.screen, shown);
+            boxes_.emplace(state.screen, boxes);
         }
     }
 
@@ -268,7 +287,7 @@ private:
             } else {
                 std::array<bool, 256> changed{};
                 for (int i = 0; i < 256; ++i) changed[i] = colours[i] != canvas[i];
-                if (!bounding_rectangle(image, changed, &frame)) {
+                if (!bounding_rectangle(state.screen, changed, &frame)) {
                     // Looks like the frame before: that frame lasts longer.
                     ++frames_.back().states;
                     continue;
@@ -302,35 +321,32 @@ private:
         return true;
     }
 
-    static bool bounding_rectangle(const Image& image, const std::array<bool, 256>& changed, Frame* frame) {
-        int left = image.width, top = image.height, right = -1, bottom = -1;
-        for (int y = 0; y < image.height; ++y) {
-            const uint8_t* row = image.indices.data() + static_cast<size_t>(y) * image.width;
-            int first = -1, last = -1;
-            for (int x = 0; x < image.width; ++x) {
-                if (changed[row[x]]) {
-                    frame->carried[row[x]] = true;
-                    if (first < 0) first = x;
-                    last = x;
-                }
-            }
-            if (first >= 0) {
-                left = std::min(left, first);
-                right = std::max(right, last);
-                top = std::min(top, y);
-                bottom = y;
+    // The rectangle of the pixels whose colour changed, from the rectangles
+    // of their indices; false when there are none.
+    bool bounding_rectangle(size_t screen_index, const std::array<bool, 256>& changed, Frame* frame) const {
+        const std::array<bool, 256>& shown = shown_indices(screen_index);
+        const std::array<Box, 256>& boxes = boxes_.at(screen_index);
+        Box rectangle;
+        for (int i = 0; i < 256; ++i) {
+            if (changed[i] && shown[i]) {
+                frame->carried[i] = true;
+                rectangle.left = std::min(rectangle.left, boxes[i].left);
+                rectangle.top = std::min(rectangle.top, boxes[i].top);
+                rectangle.right = std::max(rectangle.right, boxes[i].right);
+                rectangle.bottom = std::max(rectangle.bottom, boxes[i].bottom);
             }
         }
-        if (right < 0) return false;
-        frame->left = left;
-        frame->top = top;
-        frame->right = right + 1;
-        frame->bottom = bottom + 1;
-        for (int y = top; y <= bottom && !frame->leaves_pixels; ++y) {
-            const uint8_t* row = image.indices.data() + static_cast<size_t>(y) * image.width;
-            for (int x = left; x <= right && !frame->leaves_pixels; ++x) {
-                frame->leaves_pixels = !changed[row[x]];
-            }
+        if (rectangle.right <= rectangle.left) return false;
+        frame->left = rectangle.left;
+        frame->top = rectangle.top;
+        frame->right = rectangle.right;
+        frame->bottom = rectangle.bottom;
+        // Whether an unchanged index reaches into it (and so may leave a
+        // pixel there as it was).
+        for (int i = 0; i < 256 && !frame->leaves_pixels; ++i) {
+            frame->leaves_pixels = shown[i] && !changed[i] && boxes[i].left < rectangle.right &&
+                                   rectangle.left < boxes[i].right && boxes[i].top < rectangle.bottom &&
+                                   rectangle.top < boxes[i].bottom;
         }
         return true;
     }
@@ -445,6 +461,7 @@ private:
     std::map<uint32_t, uint8_t> global_index_;
     std::map<size_t, Image> images_;
     std::map<size_t, std::array<bool, 256>> shown_;
+    std::map<size_t, std::array<Box, 256>> boxes_;
     std::vector<Frame> frames_;
 };
 
