@@ -360,11 +360,13 @@ class Safety(unittest.TestCase):
                 self.assertEqual(read_bytes(path), b"keep")
 
     def test_unwritable_directory(self):
-        if os.geteuid() == 0:
-            self.skipTest("root writes into any directory")
         directory = os.path.join(WORK, "read-only")
         os.makedirs(directory, exist_ok=True)
         os.chmod(directory, 0o555)
+        # Root may write into any directory, but into no process's folder
+        # of /proc.
+        if os.geteuid() == 0:
+            directory = "/proc/self"
         self.assert_refused([fixture("c240.bmp", 240, 0)], "Cannot open file: ", os.path.join(directory, "a.gif"))
 
     def test_ffmpeg_missing(self):
@@ -374,6 +376,17 @@ class Safety(unittest.TestCase):
                 self.assert_refused([fixture("c240.bmp", 240, 0)],
                                     "ffmpeg not found: install it to write .mp4 or .webm files",
                                     os.path.join(WORK, "noffmpeg." + extension), env=environment)
+
+    def test_failing_ffmpeg_leaves_nothing(self):
+        # An ffmpeg that writes part of the file, then fails.
+        directory = os.path.join(WORK, "failing-bin")
+        os.makedirs(directory, exist_ok=True)
+        fake = os.path.join(directory, "ffmpeg")
+        write_bytes(fake, b"#!/bin/sh\ncat > /dev/null\necho partial > /dev/fd/3\nexit 3\n")
+        os.chmod(fake, 0o755)
+        environment = dict(os.environ, PATH=directory + os.pathsep + os.environ.get("PATH", ""))
+        self.assert_refused([fixture("c240.bmp", 240, 0)], "ffmpeg failed with status 3",
+                            os.path.join(WORK, "failing.mp4"), env=environment)
 
     def test_disk_full(self):
         def limit():
