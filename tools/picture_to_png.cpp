@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     }
 
     const auto bytes = png::encode(width, frame_height, colours, image);
+    if (bytes.empty()) return fail("cannot encode", argv[2]);
     FILE* out = std::fopen(argv[2], "wb");
     if (!out) return fail("cannot create", argv[2]);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();

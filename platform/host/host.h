@@ -102,9 +102,27 @@ const HostScreen& host_screen();
 // or resized window).
 void host_screen_damaged();
 
+// ---- Virtual clock (platform/host/host_virtual_clock.cpp) ----
+// For tools that run a showing to record it: from host_use_virtual_clock on,
+// host_now_ns reads a clock that starts at 0 and moves only when a wait
+// jumps it to its deadline, so a showing runs at once with the schedule of
+// a real one.
+void host_use_virtual_clock();
+bool host_virtual_clock_active();
+int64_t host_virtual_now_ns();
+// host_sleep_until under the virtual clock: the screen and input are served
+// once, and the clock jumps to the deadline unless a stop was requested.
+void host_virtual_sleep_until(int64_t deadline_ns);
+
+// ---- Program path (platform/host/host_system.cpp) ----
+// For a tool that runs the viewer's own run: the program path the run sees
+// (and so the settings file it reads) instead of the tool's own.
+void host_use_program_path(const char* path);
+
 // ---- Observation ----
-// Benchmarks only: when set, called with the host_now_ns time of every
-// colour-table upload, right after the adapter has taken the table.
+// Benchmarks and the export tool: when set, called with the host_now_ns
+// time of every colour-table upload, right after the adapter has taken the
+// table.
 extern void (*host_upload_observer)(int64_t now_ns);
 
 #endif

@@ -102,7 +102,9 @@ void suspend_now() {
 
 }  // namespace
 
-int64_t host_now_ns() { return raw_now_ns() - start_ns; }
+int64_t host_now_ns() {
+    return host_virtual_clock_active() ? host_virtual_now_ns() : raw_now_ns() - start_ns;
+}
 
 int64_t host_tick_start_ns(int64_t tick) {
     const __int128 scaled = static_cast<__int128>(tick) * TICK_DIVISOR * NS_PER_S;
@@ -158,6 +160,10 @@ void host_service() {
 }
 
 void host_sleep_until(int64_t deadline_ns, bool wake_on_key) {
+    if (host_virtual_clock_active()) {
+        host_virtual_sleep_until(deadline_ns);
+        return;
+    }
     for (;;) {
         host_service();
         if (stop_requested) {

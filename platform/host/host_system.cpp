@@ -18,7 +18,16 @@ void platform_exit(int status) {
     std::exit(status);
 }
 
+namespace {
+const char* supplied_program_path = nullptr;
+}
+
+void host_use_program_path(const char* path) { supplied_program_path = path; }
+
 const char* platform_program_path(const char* argument0) {
+    if (supplied_program_path) {
+        return supplied_program_path;
+    }
     static char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) {

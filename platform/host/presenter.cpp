@@ -21,6 +21,8 @@ public:
 };
 
 std::unique_ptr<Presenter> chosen;
+// A presenter a tool supplied, used instead of the one TINTWAVE_DISPLAY asks for.
+Presenter* supplied = nullptr;
 
 Presenter* keep_if_available(std::unique_ptr<Presenter> candidate) {
     if (candidate && candidate->available()) {
@@ -34,7 +36,12 @@ Presenter* keep_if_available(std::unique_ptr<Presenter> candidate) {
 
 std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }
 
+void host_use_presenter(Presenter* presenter) { supplied = presenter; }
+
 Presenter* host_choose_presenter() {
+    if (supplied) {
+        return supplied->available() ? supplied : nullptr;
+    }
     const char* wanted = std::getenv("TINTWAVE_DISPLAY");
     if (!wanted || !*wanted || std::strcmp(wanted, "fullscreen") == 0) {
         // Full screen wherever a display can be opened; otherwise the

@@ -47,6 +47,9 @@ public:
 // The presenter TINTWAVE_DISPLAY asks for (fullscreen by default), or null
 // when none can work here.
 Presenter* host_choose_presenter();
+// A tool's own presenter (the export tool's recorder), chosen instead of the
+// one TINTWAVE_DISPLAY asks for; null gives the choice back.
+void host_use_presenter(Presenter* presenter);
 
 // Each presenter kind, from its own file. Null when it cannot be made.
 std::unique_ptr<Presenter> make_window_presenter(bool fullscreen);

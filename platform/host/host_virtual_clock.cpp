@@ -1,0 +1,24 @@
+// The virtual clock of a recorded showing: time stands still while the
+// program works and jumps to each deadline it waits for.
+#include "platform/host/host.h"
+
+namespace {
+bool active = false;
+int64_t virtual_now = 0;
+}  // namespace
+
+void host_use_virtual_clock() {
+    active = true;
+    virtual_now = 0;
+}
+
+bool host_virtual_clock_active() { return active; }
+
+int64_t host_virtual_now_ns() { return virtual_now; }
+
+void host_virtual_sleep_until(int64_t deadline_ns) {
+    host_service();
+    if (!host_stop_requested() && deadline_ns > virtual_now) {
+        virtual_now = deadline_ns;
+    }
+}

@@ -1,0 +1,474 @@
+// Animated GIF. Every state shows the same colours in another order, so
+// one global colour table holds them all: the distinct colours the picture
+// shows, in as few entries as they fit. Each later frame carries just the
+// pixels whose colour changed, in their bounding rectangle, the rest
+// transparent; when those pixels show few colours, a small table of the
+// frame's own gives shorter codes, and is used when that makes the frame
+// smaller.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "tools/export/encoders.h"
+
+namespace exporter {
+
+namespace {
+
+constexpr int64_t CENTISECOND_NS = 10000000;
+constexpr int MIN_DELAY = 2;  // browsers play 0 and 1 as 10
+
+int write_bytes(GifFileType* gif, const GifByteType* data, int size) {
+    return static_cast<int>(std::fwrite(data, 1, static_cast<size_t>(size), static_cast<FILE*>(gif->UserData)));
+}
+
+int append_bytes(GifFileType* gif, const GifByteType* data, int size) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    bytes->insert(bytes->end(), data, data + size);
+    return size;
+}
+
+uint32_t key(const Rgb& rgb) { return static_cast<uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]); }
+
+size_t power_of_two_for(size_t entries) {
+    size_t size = 2;
+    while (size < entries) size *= 2;
+    return size;
+}
+
+ColorMapObject* colour_map(const std::vector<Rgb>& colours) {
+    GifColorType entries[256];
+    for (size_t i = 0; i < colours.size(); ++i) entries[i] = {colours[i][0], colours[i][1], colours[i][2]};
+    return GifMakeMapObject(static_cast<int>(colours.size()), entries);
+}
+
+// One frame of the file: the states it stands for and what it carries.
+struct Frame {
+    size_t state = 0;     // its first state
+    size_t states = 1;    // states that look the same, shown as one
+    bool full = false;    // the whole picture, every pixel drawn
+    bool dispose_previous = false;  // undone once shown, back to the canvas before it
+    int left = 0, top = 0, right = 0, bottom = 0;  // rectangle, right and bottom exclusive
+    std::array<bool, 256> carried{};  // screen indices whose pixels it draws
+    bool leaves_pixels = false;       // some pixel in the rectangle stays as it was
+};
+
+// A rectangle of the output, right and bottom exclusive; empty at first.
+struct Box {
+    int left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
+};
+
+// How a frame's pixels are stored: its own colour table (or the global one
+// when empty), the stored value of each screen index, and the transparent
+// value for pixels it leaves as they are.
+struct Coding {
+    std::vector<Rgb> table;
+    std::array<uint8_t, 256> lookup{};
+    int transparent = NO_TRANSPARENT_COLOR;
+    // An unchanged pixel is drawn in its own colour, not left transparent,
+    // where that continues the run of the pixel before it.
+    bool keep_runs = false;
+};
+
+class GifWriter {
+public:
+    GifWriter(const Cycle& cycle, const Geometry& geometry) : cycle_(cycle), geometry_(geometry) {
+        output_size(cycle, geometry, &width_, &height_);
+    }
+
+    Written write(FILE* out, const Progress& progress) {
+        Written result;
+        prepare_screens();
+        build_global_table();
+        plan();
+        const std::vector<int64_t> delays = frame_delays(&result.raised_delays);
+
+        int error = 0;
+        GifFileType* gif = EGifOpen(out, write_bytes, &error);
+        if (!gif) {
+            result.error = GifErrorString(error);
+            return result;
+        }
+        EGifSetGifVersion(gif, true);
+        ColorMapObject* map = colour_map(global_);
+        bool ok = EGifPutScreenDesc(gif, width_, height_, 8, 0, map) == GIF_OK;
+        GifFreeMapObject(map);
+        if (ok && frames_.size() > 1) {
+            // Loops for ever.
+            const GifByteType loop[3] = {1, 0, 0};
+            ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+                 EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
+                 EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+        }
+        if (ok && std::fflush(out) != 0) ok = false;
+        ok = ok && write_frames(out, delays, progress);
+        if (EGifCloseFile(gif, &error) != GIF_OK) {
+            ok = false;
+        }
+        result.ok = ok;
+        result.frames = frames_.size();
+        return result;
+    }
+
+private:
+    // The frames are coded on several threads, each into bytes of its own
+    // (giflib's blocks for the frame, cut from a GIF of that one frame),
+    // and written in order as they are done; a few frames ahead at most.
+    bool write_frames(FILE* out, const std::vector<int64_t>& delays, const Progress& progress) const {
+        const size_t count = frames_.size();
+        const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+        const size_t ahead = 2 * threads;
+        std::vector<std::vector<uint8_t>> coded(count);
+        std::vector<bool> done(count, false);
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t next = 0, written = 0;
+        bool stop = false;
+        auto work = [&] {
+            for (;;) {
+                size_t f;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || next >= count || next < written + ahead; });
+                    if (stop || next >= count) return;
+                    f = next++;
+                }
+                std::vector<uint8_t> bytes = coded_frame(frames_[f], delays[f]);
+                std::lock_guard lock(mutex);
+                coded[f] = std::move(bytes);
+                done[f] = true;
+                changed.notify_all();
+            }
+        };
+        std::vector<std::thread> workers;
+        for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+        bool ok = true;
+        for (size_t f = 0; ok && f < count; ++f) {
+            std::vector<uint8_t> bytes;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return done[f]; });
+                bytes = std::move(coded[f]);
+                written = f + 1;
+                changed.notify_all();
+            }
+            ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+            if (progress) progress(f + 1, count);
+        }
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        for (std::thread& worker : workers) worker.join();
+        return ok;
+    }
+
+    // One frame's blocks (its control extension and its image), as giflib
+    // writes them, in the smallest of the codings that fit; empty when
+    // giflib fails.
+    std::vector<uint8_t> coded_frame(const Frame& frame, int64_t delay) const {
+        const State& state = cycle_.states[frame.state];
+        const std::array<Rgb, 256> colours = colours_of(state);
+        std::vector<Coding> codings;
+        if (!in_global(state)) {
+            codings.push_back(own_coding(frame, colours));
+        } else {
+            codings.push_back(global_coding(frame, colours));
+            if (!frame.full && frame.leaves_pixels) {
+                Coding runs = codings.back();
+                runs.keep_runs = runs.transparent != NO_TRANSPARENT_COLOR;
+                if (runs.keep_runs) codings.push_back(runs);
+            }
+            Coding own = own_coding(frame, colours);
+            if (own.table.size() < global_.size()) codings.push_back(own);
+        }
+        std::vector<uint8_t> best;
+        for (const Coding& coding : codings) {
+            std::vector<uint8_t> bytes = coded_frame(frame, delay, coding);
+            if (bytes.empty()) return {};
+            if (best.empty() || bytes.size() < best.size()) best = std::move(bytes);
+        }
+        return best;
+    }
+
+    std::vector<uint8_t> coded_frame(const Frame& frame, int64_t delay, const Coding& coding) const {
+        std::vector<uint8_t> bytes;
+        int error = 0;
+        GifFileType* gif = EGifOpen(&bytes, append_bytes, &error);
+        if (!gif) return {};
+        EGifSetGifVersion(gif, true);
+        ColorMapObject* map = colour_map(global_);
+        bool ok = EGifPutScreenDesc(gif, width_, height_, 8, 0, map) == GIF_OK;
+        GifFreeMapObject(map);
+        const size_t header = bytes.size();
+        ok = ok && put_frame(gif, frame, delay, coding);
+        ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+        // Without the header and the trailer byte.
+        if (!ok || bytes.size() < header + 1) return {};
+        return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end() - 1);
+    }
+
+    // Every screen the states show, at the output size, the indices it
+    // shows, and the rectangle each index covers.
+    void prepare_screens() {
+        for (const State& state : cycle_.states) {
+            if (images_.count(state.screen)) continue;
+            const Image& image =
+                images_.emplace(state.screen, scaled_screen(cycle_, state.screen, geometry_)).first->second;
+            std::array<bool, 256> shown{};
+            std::array<Box, 256> boxes;
+            for (int y = 0; y < image.height; ++y) {
+                const uint8_t* row = image.indices.data() + static_cast<size_t>(y) * image.width;
+                for (int x = 0; x < image.width; ++x) {
+                    Box& box = boxes[row[x]];
+                    box.left = std::min(box.left, x);
+                    box.right = std::max(box.right, x + 1);
+                    box.top = std::min(box.top, y);
+                    box.bottom = y + 1;
+                    shown[row[x]] = true;
+                }
+            }
+            shown_.emplace(state.screen, shown);
+            boxes_.emplace(state.screen, boxes);
+        }
+    }
+
+    const Image& screen(size_t index) const { return images_.at(index); }
+
+    const std::array<bool, 256>& shown_indices(size_t screen_index) const { return shown_.at(screen_index); }
+
+    // The distinct colours of every state's shown pixels; a state whose
+    // colours do not all fit gets a table of its own.
+    void build_global_table() {
+        for (const State& state : cycle_.states) {
+            const std::array<bool, 256>& shown = shown_indices(state.screen);
+            const std::array<Rgb, 256> colours = colours_of(state);
+            for (int i = 0; i < 256; ++i) {
+                if (shown[i] && !global_index_.count(key(colours[i])) && global_.size() < 256) {
+                    global_index_[key(colours[i])] = static_cast<uint8_t>(global_.size());
+                    global_.push_back(colours[i]);
+                }
+            }
+        }
+        global_.resize(power_of_two_for(global_.size()), Rgb{0, 0, 0});
+    }
+
+    bool in_global(const State& state) const {
+        const std::array<bool, 256>& shown = shown_indices(state.screen);
+        const std::array<Rgb, 256> colours = colours_of(state);
+        for (int i = 0; i < 256; ++i) {
+            if (shown[i] && !global_index_.count(key(colours[i]))) return false;
+        }
+        return true;
+    }
+
+    // Which states become frames, and what each frame carries.
+    void plan() {
+        // What the canvas shows after the last frame, and what it showed
+        // before that frame was drawn.
+        std::array<Rgb, 256> canvas = colours_of(cycle_.states.front());
+        std::array<Rgb, 256> under = canvas;
+        for (size_t s = 0; s < cycle_.states.size(); ++s) {
+            const State& state = cycle_.states[s];
+            const std::array<Rgb, 256> colours = colours_of(state);
+            const Image& image = screen(state.screen);
+            Frame frame;
+            frame.state = s;
+            frame.full = s == 0 || !in_global(state) || state.screen != cycle_.states[s - 1].screen;
+            if (frame.full) {
+                frame.right = image.width;
+                frame.bottom = image.height;
+                frame.carried = shown_indices(state.screen);
+            } else {
+                std::array<bool, 256> changed{};
+                for (int i = 0; i < 256; ++i) changed[i] = colours[i] != canvas[i];
+                if (!bounding_rectangle(state.screen, changed, &frame)) {
+                    // Looks like the frame before: that frame lasts longer.
+                    ++frames_.back().states;
+                    continue;
+                }
+                Frame& last = frames_.back();
+                if (!last.full && !last.dispose_previous && looks_same(state, colours, under)) {
+                    // Back where the canvas was before the last frame (the
+                    // turn of a back-and-forth cycle): that frame is undone
+                    // by its disposal, and this one draws nothing.
+                    last.dispose_previous = true;
+                    Frame empty;
+                    empty.state = s;
+                    empty.right = 1;
+                    empty.bottom = 1;
+                    canvas = under;
+                    frames_.push_back(empty);
+                    continue;
+                }
+            }
+            under = canvas;
+            canvas = colours;
+            frames_.push_back(frame);
+        }
+    }
+
+    bool looks_same(const State& state, const std::array<Rgb, 256>& a, const std::array<Rgb, 256>& b) const {
+        const std::array<bool, 256>& shown = shown_indices(state.screen);
+        for (int i = 0; i < 256; ++i) {
+            if (shown[i] && a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
+    // The rectangle of the pixels whose colour changed, from the rectangles
+    // of their indices; false when there are none.
+    bool bounding_rectangle(size_t screen_index, const std::array<bool, 256>& changed, Frame* frame) const {
+        const std::array<bool, 256>& shown = shown_indices(screen_index);
+        const std::array<Box, 256>& boxes = boxes_.at(screen_index);
+        Box rectangle;
+        for (int i = 0; i < 256; ++i) {
+            if (changed[i] && shown[i]) {
+                frame->carried[i] = true;
+                rectangle.left = std::min(rectangle.left, boxes[i].left);
+                rectangle.top = std::min(rectangle.top, boxes[i].top);
+                rectangle.right = std::max(rectangle.right, boxes[i].right);
+                rectangle.bottom = std::max(rectangle.bottom, boxes[i].bottom);
+            }
+        }
+        if (rectangle.right <= rectangle.left) return false;
+        frame->left = rectangle.left;
+        frame->top = rectangle.top;
+        frame->right = rectangle.right;
+        frame->bottom = rectangle.bottom;
+        // Whether an unchanged index reaches into it (and so may leave a
+        // pixel there as it was).
+        for (int i = 0; i < 256 && !frame->leaves_pixels; ++i) {
+            frame->leaves_pixels = shown[i] && !changed[i] && boxes[i].left < rectangle.right &&
+                                   rectangle.left < boxes[i].right && boxes[i].top < rectangle.bottom &&
+                                   rectangle.top < boxes[i].bottom;
+        }
+        return true;
+    }
+
+    // Delays in 1/100 s, from starts rounded to the nearest 1/100 s.
+    std::vector<int64_t> frame_delays(bool* raised) const {
+        const std::vector<int64_t> starts = rounded_starts(cycle_.states, CENTISECOND_NS);
+        std::vector<int64_t> delays;
+        for (const Frame& frame : frames_) {
+            int64_t delay = starts[frame.state + frame.states] - starts[frame.state];
+            if (delay < MIN_DELAY && frames_.size() > 1) {
+                delay = MIN_DELAY;
+                *raised = true;
+            }
+            delays.push_back(delay);
+        }
+        return delays;
+    }
+
+    // The frame's pixels through the global table, with a free entry for
+    // "unchanged" when it does not draw the whole picture.
+    Coding global_coding(const Frame& frame, const std::array<Rgb, 256>& colours) const {
+        Coding coding;
+        std::vector<bool> needed(global_.size());
+        for (int i = 0; i < 256; ++i) {
+            const auto found = global_index_.find(key(colours[i]));
+            if (found != global_index_.end()) coding.lookup[i] = found->second;
+            if (frame.carried[i]) needed[coding.lookup[i]] = true;
+        }
+        for (size_t i = 0; !frame.full && i < global_.size(); ++i) {
+            if (!needed[i]) {
+                coding.transparent = static_cast<int>(i);
+                break;
+            }
+        }
+        return coding;
+    }
+
+    // The frame's pixels through a table of just the colours it draws.
+    static Coding own_coding(const Frame& frame, const std::array<Rgb, 256>& colours) {
+        Coding coding;
+        std::map<uint32_t, uint8_t> at;
+        for (int i = 0; i < 256; ++i) {
+            if (!frame.carried[i]) continue;
+            auto found = at.find(key(colours[i]));
+            if (found == at.end()) {
+                found = at.emplace(key(colours[i]), static_cast<uint8_t>(coding.table.size())).first;
+                coding.table.push_back(colours[i]);
+            }
+            coding.lookup[i] = found->second;
+        }
+        if (!frame.full && coding.table.size() < 256) {
+            coding.transparent = static_cast<int>(coding.table.size());
+            coding.table.push_back(Rgb{0, 0, 0});
+        }
+        coding.table.resize(power_of_two_for(coding.table.size()), Rgb{0, 0, 0});
+        return coding;
+    }
+
+    bool put_image(GifFileType* gif, const Frame& frame, const Image& image, const Coding& coding) const {
+        ColorMapObject* map = coding.table.empty() ? nullptr : colour_map(coding.table);
+        const int width = frame.right - frame.left;
+        const bool placed =
+            EGifPutImageDesc(gif, frame.left, frame.top, width, frame.bottom - frame.top, false, map) == GIF_OK;
+        if (map) GifFreeMapObject(map);
+        if (!placed) return false;
+        std::vector<GifPixelType> line(static_cast<size_t>(width));
+        for (int y = frame.top; y < frame.bottom; ++y) {
+            const uint8_t* row = image.indices.data() + static_cast<size_t>(y) * image.width + frame.left;
+            for (int x = 0; x < width; ++x) {
+                const uint8_t index = row[x];
+                if (frame.carried[index]) {
+                    line[x] = coding.lookup[index];
+                } else if (coding.keep_runs && x > 0 && line[x - 1] == coding.lookup[index]) {
+                    line[x] = line[x - 1];
+                } else {
+                    line[x] = static_cast<GifPixelType>(coding.transparent);
+                }
+            }
+            if (EGifPutLine(gif, line.data(), width) != GIF_OK) return false;
+        }
+        return true;
+    }
+
+    bool put_frame(GifFileType* gif, const Frame& frame, int64_t delay, const Coding& coding) const {
+        const State& state = cycle_.states[frame.state];
+        const Image& image = screen(state.screen);
+        GraphicsControlBlock control = {};
+        control.DisposalMode = frame.dispose_previous ? DISPOSE_PREVIOUS : DISPOSE_DO_NOT;
+        control.UserInputFlag = false;
+        control.DelayTime = static_cast<int>(std::min<int64_t>(delay, 65535));
+        control.TransparentColor = coding.transparent;
+        GifByteType extension[4];
+        const size_t length = EGifGCBToExtension(&control, extension);
+        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK) {
+            return false;
+        }
+        if (coding.transparent == NO_TRANSPARENT_COLOR && !frame.full) {
+            // Every entry is needed: the frame draws its whole rectangle
+            // with the colours it has there.
+            Frame whole = frame;
+            whole.carried = shown_indices(state.screen);
+            return put_image(gif, whole, image, coding);
+        }
+        return put_image(gif, frame, image, coding);
+    }
+
+    const Cycle& cycle_;
+    const Geometry& geometry_;
+    int width_ = 0, height_ = 0;
+    std::vector<Rgb> global_;
+    std::map<uint32_t, uint8_t> global_index_;
+    std::map<size_t, Image> images_;
+    std::map<size_t, std::array<bool, 256>> shown_;
+    std::map<size_t, std::array<Box, 256>> boxes_;
+    std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+Written write_gif(const Cycle& cycle, const Geometry& geometry, FILE* out, const Progress& progress) {
+    return GifWriter(cycle, geometry).write(out, progress);
+}
+
+}  // namespace exporter

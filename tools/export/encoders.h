@@ -1,0 +1,35 @@
+// The file formats: each writes the whole cycle (or one state of it) into
+// an open output stream.
+#ifndef TINTWAVE_TOOLS_EXPORT_ENCODERS_H
+#define TINTWAVE_TOOLS_EXPORT_ENCODERS_H
+
+#include <cstdio>
+#include <string>
+
+#include "tools/export/frames.h"
+
+namespace exporter {
+
+struct Written {
+    bool ok = false;
+    size_t frames = 0;     // frames in the file
+    std::string error;     // why not, when not ok and not a write failure
+    bool raised_delays = false;  // GIF: delays under 2/100 s raised to 2
+};
+
+Written write_gif(const Cycle& cycle, const Geometry& geometry, FILE* out, const Progress& progress);
+Written write_webp(const Cycle& cycle, const Geometry& geometry, FILE* out, const Progress& progress);
+// The state after `frame` steps (counted round the cycle).
+Written write_png(const Cycle& cycle, const Geometry& geometry, size_t frame, FILE* out);
+
+enum class VideoKind { mp4, webm };
+// ffmpeg, found on PATH, or empty.
+std::string find_ffmpeg();
+// ffmpeg writes the file into out's descriptor; raw frames go to it through
+// a pipe.
+Written write_video(const Cycle& cycle, const Geometry& geometry, VideoKind kind,
+                    const std::string& ffmpeg, FILE* out, const Progress& progress);
+
+}  // namespace exporter
+
+#endif
