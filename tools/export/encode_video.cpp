@@ -64,8 +64,10 @@ std::string find_ffmpeg() {
     while (begin <= directories.size()) {
         size_t end = directories.find(':', begin);
         if (end == std::string::npos) end = directories.size();
-        std::string directory = directories.substr(begin, end - begin);
-        if (directory.empty()) directory = ".";
+        // An empty entry is the current directory. Built in one expression:
+        // assigning "." afterwards trips GCC 12's -Wrestrict false positive
+        // at -O3.
+        const std::string directory = end > begin ? directories.substr(begin, end - begin) : std::string(".");
         const std::string candidate = directory + "/ffmpeg";
         struct stat info;
         if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
