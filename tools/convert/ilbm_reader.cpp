@@ -22,6 +22,17 @@ uint32_t be32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
+// A four-character code as it may be printed: anything but plain printable
+// ASCII shows as "?", so a message stays one line and carries no control
+// sequence from the file.
+std::string code_text(const uint8_t* p) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        text += p[i] >= 0x20 && p[i] < 0x7F ? static_cast<char>(p[i]) : '?';
+    }
+    return text;
+}
+
 struct Header {
     int width = 0;
     int height = 0;
@@ -119,7 +130,7 @@ SourceImage read_ilbm(const uint8_t* data, size_t size) {
     }
     const bool chunky = std::memcmp(data + 8, "PBM ", 4) == 0;
     if (!chunky && std::memcmp(data + 8, "ILBM", 4) != 0) {
-        fail("an IFF file of type \"" + std::string(reinterpret_cast<const char*>(data + 8), 4) +
+        fail("an IFF file of type \"" + code_text(data + 8) +
              "\", not ILBM or PBM");
     }
     const uint32_t form_size = be32(data + 4);
@@ -140,7 +151,7 @@ SourceImage read_ilbm(const uint8_t* data, size_t size) {
         if (form_end - at < 8) {
             fail("a truncated chunk header at the end of the FORM");
         }
-        const std::string id(reinterpret_cast<const char*>(data + at), 4);
+        const std::string id = code_text(data + at);
         const uint32_t length = be32(data + at + 4);
         const uint8_t* chunk = data + at + 8;
         if (length > form_end - at - 8) {

@@ -166,10 +166,10 @@ int main(int argc, char** argv) {
     } catch (const convert::ConvertError& error) {
         refuse(std::string(input_name) + ": " + error.what());
     }
+    write_output(output_name, converted);
     for (const std::string& note : converted.notes) {
         std::fprintf(stderr, "%s\n", note.c_str());
     }
-    write_output(output_name, converted);
     std::fprintf(stderr, "Wrote file: %s: cycle start %d (%d colours), %s\n", output_name,
                  converted.cycle_start, converted.cycle_start ? 256 - converted.cycle_start : 0,
                  converted.cycle_start == 0 ? "still"
