@@ -24,9 +24,8 @@ std::string range_text(const CycleRange& range) {
 }
 
 // The range to keep, or none: the named one, or the file's largest.
-bool choose_range(const SourceImage& source, const Settings& settings, CycleRange& chosen,
+bool choose_range(const SourceImage& source, int colours, const Settings& settings, CycleRange& chosen,
                   std::vector<std::string>& notes) {
-    const int colours = static_cast<int>(source.palette.size());
     if (settings.has_range) {
         if (settings.range_low > settings.range_high || settings.range_high >= colours) {
             fail("--range " + std::to_string(settings.range_low) + "-" + std::to_string(settings.range_high) +
@@ -77,7 +76,22 @@ struct Sampling {
     std::vector<int> column;  // OUT_WIDTH entries
     std::vector<int> row;     // OUT_HEIGHT entries
     bool border = false;
+    int left = 0, top = 0, width = OUT_WIDTH, height = OUT_HEIGHT;  // the stored pixels the picture covers
 };
+
+// Whether any odd column of a picture differs from the even one before it.
+bool odd_columns_differ(const SourceImage& source) {
+    const bool rgb = !source.rgb.empty();
+    const size_t size = rgb ? 3 : 1;
+    const uint8_t* pixels = rgb ? source.rgb.data() : source.pixels.data();
+    const size_t count = static_cast<size_t>(source.width) * source.height;
+    for (size_t i = 0; i < count; i += 2) {
+        if (std::memcmp(pixels + i * size, pixels + (i + 1) * size, size) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 Sampling plan_geometry(const SourceImage& source, std::vector<std::string>& notes) {
     const int w = source.width;
@@ -94,18 +108,9 @@ Sampling plan_geometry(const SourceImage& source, std::vector<std::string>& note
         for (int y = 0; y < OUT_HEIGHT; ++y) {
             s.row[y] = y / (400 / h);
         }
-        if (w == 640) {
-            bool differed = false;
-            for (int y = 0; y < h && !differed; ++y) {
-                const uint8_t* line = &source.pixels[static_cast<size_t>(y) * w];
-                for (int x = 0; x < w && !differed; x += 2) {
-                    differed = line[x] != line[x + 1];
-                }
-            }
-            if (differed) {
-                notes.push_back("warning: every other column of the 640-pixel rows is dropped, and they "
-                                "differed from their neighbours");
-            }
+        if (w == 640 && odd_columns_differ(source)) {
+            notes.push_back("warning: every other column of the 640-pixel rows is dropped, and they "
+                            "differed from their neighbours");
         }
         return s;
     }
@@ -131,9 +136,50 @@ Sampling plan_geometry(const SourceImage& source, std::vector<std::string>& note
         s.row[y0 + y] = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * h / (2 * out_h));
     }
     s.border = out_w < OUT_WIDTH || out_h < OUT_HEIGHT;
+    s.left = x0;
+    s.top = y0;
+    s.width = out_w;
+    s.height = out_h;
     notes.push_back(std::to_string(w) + " x " + std::to_string(h) + " scaled to " + std::to_string(out_w) +
                     " x " + std::to_string(out_h) + " stored pixels" + (s.border ? ", centred on black" : ""));
     return s;
+}
+
+// The source colour every stored pixel shows (-1: the black around the
+// picture), and the colours they index. A full-colour picture is reduced
+// here, from the pixels that are shown.
+void sample(const SourceImage& source, const Sampling& sampling, std::vector<int>& shown,
+            std::vector<Rgb>& palette) {
+    shown.assign(static_cast<size_t>(OUT_WIDTH) * OUT_HEIGHT, -1);
+    if (source.rgb.empty()) {
+        palette = source.palette;
+        for (int y = 0; y < OUT_HEIGHT; ++y) {
+            for (int x = 0; x < OUT_WIDTH; ++x) {
+                if (sampling.row[y] >= 0 && sampling.column[x] >= 0) {
+                    shown[static_cast<size_t>(y) * OUT_WIDTH + x] =
+                        source.pixels[static_cast<size_t>(sampling.row[y]) * source.width + sampling.column[x]];
+                }
+            }
+        }
+        return;
+    }
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(sampling.width) * sampling.height * 3);
+    for (int y = sampling.top; y < sampling.top + sampling.height; ++y) {
+        for (int x = sampling.left; x < sampling.left + sampling.width; ++x) {
+            const size_t at = (static_cast<size_t>(sampling.row[y]) * source.width + sampling.column[x]) * 3;
+            rgb.insert(rgb.end(), source.rgb.begin() + static_cast<long>(at),
+                       source.rgb.begin() + static_cast<long>(at) + 3);
+        }
+    }
+    std::vector<uint8_t> indices;
+    source.reduce(rgb, sampling.width, sampling.height, palette, indices);
+    size_t next = 0;
+    for (int y = sampling.top; y < sampling.top + sampling.height; ++y) {
+        for (int x = sampling.left; x < sampling.left + sampling.width; ++x) {
+            shown[static_cast<size_t>(y) * OUT_WIDTH + x] = indices[next++];
+        }
+    }
 }
 
 }  // namespace
@@ -145,9 +191,14 @@ uint8_t stored_component(uint8_t value) {
 
 Converted convert_picture(const SourceImage& source, const Settings& settings) {
     Converted out;
-    const int colours = static_cast<int>(source.palette.size());
+    const Sampling sampling = plan_geometry(source, out.notes);
+    std::vector<int> shown;
+    std::vector<Rgb> palette;
+    sample(source, sampling, shown, palette);
+    const int colours = static_cast<int>(palette.size());
+
     CycleRange range;
-    const bool cycling = choose_range(source, settings, range, out.notes);
+    const bool cycling = choose_range(source, colours, settings, range, out.notes);
     int k = 0;
     if (cycling) {
         k = range.high - range.low + 1;
@@ -177,11 +228,10 @@ Converted convert_picture(const SourceImage& source, const Settings& settings) {
     }
     out.palette.fill(Rgb{});
     for (int i = 0; i < colours; ++i) {
-        const Rgb& c = source.palette[i];
+        const Rgb& c = palette[i];
         out.palette[entry[i]] = {stored_component(c.r), stored_component(c.g), stored_component(c.b)};
     }
 
-    const Sampling sampling = plan_geometry(source, out.notes);
     uint8_t black = 0;
     if (sampling.border) {
         // A free entry below the range is black already; failing that, the
@@ -196,18 +246,9 @@ Converted convert_picture(const SourceImage& source, const Settings& settings) {
             }
         }
     }
-    out.pixels.assign(static_cast<size_t>(OUT_WIDTH) * OUT_HEIGHT, black);
-    for (int y = 0; y < OUT_HEIGHT; ++y) {
-        if (sampling.row[y] < 0) {
-            continue;
-        }
-        const uint8_t* line = &source.pixels[static_cast<size_t>(sampling.row[y]) * source.width];
-        uint8_t* stored = &out.pixels[static_cast<size_t>(y) * OUT_WIDTH];
-        for (int x = 0; x < OUT_WIDTH; ++x) {
-            if (sampling.column[x] >= 0) {
-                stored[x] = static_cast<uint8_t>(entry[line[sampling.column[x]]]);
-            }
-        }
+    out.pixels.resize(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        out.pixels[i] = shown[i] < 0 ? black : static_cast<uint8_t>(entry[static_cast<size_t>(shown[i])]);
     }
     return out;
 }

@@ -120,12 +120,20 @@ bool decode(const uint8_t* data, size_t size, Decoded& decoded) {
     return true;
 }
 
-// Reduces red, green, blue, alpha pixels (alpha already 255) to at most 256
-// colours.
-void quantise(const Decoded& decoded, SourceImage& image) {
+// Reduces red, green, blue pixels to at most 256 colours.
+void quantise(const std::vector<uint8_t>& rgb, int width, int height, std::vector<Rgb>& palette,
+              std::vector<uint8_t>& indices) {
+    const size_t count = static_cast<size_t>(width) * height;
+    std::vector<uint8_t> rgba(count * 4, 255);
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(&rgba[4 * i], &rgb[3 * i], 3);
+    }
     liq_attr* attr = liq_attr_create();
     liq_set_max_colors(attr, 256);
-    liq_image* input = liq_image_create_rgba(attr, decoded.pixels.data(), decoded.width, decoded.height, 0);
+    // Speed 8 of 10: a fifth of the default's time for a full screen of
+    // noisy colour, with no difference the adapter's 6-bit levels show.
+    liq_set_speed(attr, 8);
+    liq_image* input = liq_image_create_rgba(attr, rgba.data(), width, height, 0);
     liq_result* result = nullptr;
     if (!input || liq_image_quantize(input, attr, &result) != LIQ_OK) {
         if (input) {
@@ -134,11 +142,12 @@ void quantise(const Decoded& decoded, SourceImage& image) {
         liq_attr_destroy(attr);
         fail("the colours could not be reduced to 256");
     }
-    image.pixels.assign(static_cast<size_t>(decoded.width) * decoded.height, 0);
-    liq_write_remapped_image(result, input, image.pixels.data(), image.pixels.size());
-    const liq_palette* palette = liq_get_palette(result);
-    for (unsigned i = 0; i < palette->count; ++i) {
-        image.palette.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+    indices.assign(count, 0);
+    liq_write_remapped_image(result, input, indices.data(), indices.size());
+    const liq_palette* colours = liq_get_palette(result);
+    palette.clear();
+    for (unsigned i = 0; i < colours->count; ++i) {
+        palette.push_back({colours->entries[i].r, colours->entries[i].g, colours->entries[i].b});
     }
     liq_result_destroy(result);
     liq_image_destroy(input);
@@ -164,16 +173,16 @@ SourceImage read_png(const uint8_t* data, size_t size) {
         check_pixels_in_palette(image, "PNG palette");
         return image;
     }
-    // Transparent pixels over black, then the alpha is no longer needed.
-    for (size_t i = 0; i < decoded.pixels.size(); i += 4) {
+    // Transparent pixels over black; the colours are reduced once the
+    // conversion knows which pixels are shown.
+    image.rgb.resize(decoded.pixels.size() / 4 * 3);
+    for (size_t i = 0, o = 0; i < decoded.pixels.size(); i += 4, o += 3) {
         const int a = decoded.pixels[i + 3];
         for (int c = 0; c < 3; ++c) {
-            decoded.pixels[i + c] = static_cast<uint8_t>((decoded.pixels[i + c] * a + 127) / 255);
+            image.rgb[o + c] = static_cast<uint8_t>((decoded.pixels[i + c] * a + 127) / 255);
         }
-        decoded.pixels[i + 3] = 255;
     }
-    image.quantised = true;
-    quantise(decoded, image);
+    image.reduce = quantise;
     return image;
 }
 

@@ -29,13 +29,22 @@ struct CycleRange {
     std::string chunk;            // where it came from ("CRNG", "CCRT")
 };
 
+// Reduces a width x height picture of full-colour pixels (red, green,
+// blue) to at most 256 colours: fills palette and one index a pixel.
+using ColourReducer = void (*)(const std::vector<uint8_t>& rgb, int width, int height, std::vector<Rgb>& palette,
+                               std::vector<uint8_t>& indices);
+
 struct SourceImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;  // width x height, top row first
     std::vector<Rgb> palette;     // 1..256 colours; every pixel indexes it
     std::vector<CycleRange> ranges;  // the active ranges, in file order
-    bool quantised = false;       // the palette was made from a full-colour picture
+    // A full-colour picture instead: width x height x (red, green, blue), no
+    // palette, and the reducer that makes one. The conversion reduces only
+    // the pixels that are shown, after scaling.
+    std::vector<uint8_t> rgb;
+    ColourReducer reduce = nullptr;
 };
 
 // Bad input: the message says what is wrong, in one line.
