@@ -130,7 +130,7 @@ void quantise(const std::vector<uint8_t>& rgb, int width, int height, std::vecto
     }
     liq_attr* attr = liq_attr_create();
     liq_set_max_colors(attr, 256);
-    // Speed 8 of 10: a fifth of the default's time for a full screen of
+    // Speed 8 of 10: about a quarter of the default's time for a screen of
     // noisy colour, with no difference the adapter's 6-bit levels show.
     liq_set_speed(attr, 8);
     liq_image* input = liq_image_create_rgba(attr, rgba.data(), width, height, 0);
