@@ -10,6 +10,7 @@
 
 #include "tests/convert/convert_support.h"
 #include "tests/support/fixture.h"
+#include "tools/convert/source_image.h"
 
 namespace fs = std::filesystem;
 using namespace convert_test;
@@ -271,6 +272,61 @@ TEST(ManualPage, DocumentsEveryOptionAndRendersCleanly) {
     const auto result = process::run({.argv = {GROFF, "-man", "-Tutf8", "-ww", "-z", MANUAL_PAGE}});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+// What netpbm does not write: a mask plane, and chunky PBM rows of odd
+// width, packed with ByteRun1. The reader must take the planes below the
+// mask and the bytes before each row's pad byte.
+TEST(IlbmReader, SkipsTheMaskPlaneAndThePbmRowPad) {
+    // 16 x 2, two planes and a mask: row 0 colours 1 and 2 in halves, row 1
+    // colour 3; every mask bit set.
+    Bytes bmhd(20, 0);
+    bmhd[1] = 16;
+    bmhd[3] = 2;
+    bmhd[8] = 2;  // planes
+    bmhd[9] = 1;  // masking: a mask plane
+    const Bytes ilbm_body = {0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF,   // row 0: plane 0, plane 1, mask
+                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // row 1
+    Bytes form = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M'};
+    for (const Bytes& c : {chunk("BMHD", bmhd), chunk("CMAP", Bytes(12, 9)), chunk("BODY", ilbm_body)}) {
+        form.insert(form.end(), c.begin(), c.end());
+    }
+    put_be32(form, 4, static_cast<uint32_t>(form.size() - 8));
+    const convert::SourceImage planar = convert::read_ilbm(form.data(), form.size());
+    Bytes expected(16, 1);
+    std::fill(expected.begin() + 8, expected.end(), 2);
+    expected.resize(32, 3);
+    EXPECT_EQ(planar.pixels, expected);
+
+    // 3 x 2 chunky, ByteRun1: a literal row (with its pad byte) and a run.
+    Bytes pbm_header(20, 0);
+    pbm_header[1] = 3;
+    pbm_header[3] = 2;
+    pbm_header[8] = 8;
+    pbm_header[10] = 1;
+    const Bytes pbm_body = {3, 5, 6, 7, 99, static_cast<uint8_t>(-3), 4};
+    Bytes pbm = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'P', 'B', 'M', ' '};
+    for (const Bytes& c : {chunk("BMHD", pbm_header), chunk("CMAP", Bytes(3 * 100, 1)), chunk("BODY", pbm_body)}) {
+        pbm.insert(pbm.end(), c.begin(), c.end());
+    }
+    put_be32(pbm, 4, static_cast<uint32_t>(pbm.size() - 8));
+    const convert::SourceImage chunky = convert::read_ilbm(pbm.data(), pbm.size());
+    EXPECT_EQ(chunky.pixels, (Bytes{5, 6, 7, 4, 4, 4}));
+}
+
+TEST(Install, PutsTheProgramAndItsManualPageInPlace) {
+    const std::string prefix = process::temp_dir();
+    const auto install = process::run({.argv = {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix},
+                                       .timeout_s = 60});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    EXPECT_TRUE(fs::exists(prefix + "/share/man/man1/tintwave-convert.1"));
+    const auto help = process::run({.argv = {prefix + "/bin/tintwave-convert", "--help"}});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tintwave-convert", 0), 0u);
 }
 
 }  // namespace
