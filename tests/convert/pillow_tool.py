@@ -34,7 +34,7 @@ def encode(fmt, raw, out):
     image = Image.frombytes("P", (w, h), pixels)
     image.putpalette(palette)
     if fmt == "gif":
-        image.save(out, "GIF", optimize=False)
+        image.save(out, "GIF", optimize=False, interlace=False)
     elif fmt == "gif-interlaced":
         image.save(out, "GIF", optimize=False, interlace=True)
     elif fmt == "png":

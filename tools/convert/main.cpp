@@ -33,17 +33,23 @@ const char* const USAGE =
     exit_run(1);
 }
 
+// "A-B": two decimal numbers of up to three digits.
 bool parse_range(const char* text, convert::Settings& settings) {
-    int low = 0;
-    int high = 0;
-    int used = 0;
-    if (std::sscanf(text, "%3d-%3d%n", &low, &high, &used) != 2 || text[used] != '\0' || low < 0 ||
-        high < 0 || std::strchr(text, '+') || std::strchr(text, ' ')) {
-        return false;
+    int values[2] = {0, 0};
+    const char* p = text;
+    for (int part = 0; part < 2; ++part) {
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits) {
+            values[part] = values[part] * 10 + (*p - '0');
+        }
+        if (digits == 0 || digits > 3 || *p != (part == 0 ? '-' : '\0')) {
+            return false;
+        }
+        ++p;
     }
     settings.has_range = true;
-    settings.range_low = low;
-    settings.range_high = high;
+    settings.range_low = values[0];
+    settings.range_high = values[1];
     return true;
 }
 
