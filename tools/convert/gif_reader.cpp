@@ -11,18 +11,8 @@ namespace convert {
 
 namespace {
 
-struct Input {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-};
-
 int read_input(GifFileType* gif, GifByteType* out, int length) {
-    Input* input = static_cast<Input*>(gif->UserData);
-    const size_t count = std::min(static_cast<size_t>(length), input->size - input->at);
-    std::memcpy(out, input->data + input->at, count);
-    input->at += count;
-    return static_cast<int>(count);
+    return static_cast<int>(static_cast<MemoryInput*>(gif->UserData)->read(out, static_cast<size_t>(length)));
 }
 
 struct Closer {
@@ -39,7 +29,7 @@ struct Closer {
 }  // namespace
 
 SourceImage read_gif(const uint8_t* data, size_t size) {
-    Input input{data, size, 0};
+    MemoryInput input{data, size, 0};
     int error = 0;
     std::unique_ptr<GifFileType, Closer> gif(DGifOpen(&input, read_input, &error));
     if (!gif) {

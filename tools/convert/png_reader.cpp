@@ -13,12 +13,6 @@ namespace convert {
 
 namespace {
 
-struct Input {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-};
-
 struct Decoded {
     char error[200] = "";
     bool indexed = false;
@@ -29,12 +23,9 @@ struct Decoded {
 };
 
 void read_input(png_structp png, png_bytep out, png_size_t length) {
-    Input* input = static_cast<Input*>(png_get_io_ptr(png));
-    if (length > input->size - input->at) {
+    if (static_cast<MemoryInput*>(png_get_io_ptr(png))->read(out, length) != length) {
         png_error(png, "the file ends early");
     }
-    std::memcpy(out, input->data + input->at, length);
-    input->at += length;
 }
 
 void on_error(png_structp png, png_const_charp message) {
@@ -49,7 +40,7 @@ void on_warning(png_structp, png_const_charp) {}
 // across it is declared before the jump point, and the only frames jumped
 // over are libpng's own.
 bool decode(const uint8_t* data, size_t size, Decoded& decoded) {
-    Input input{data, size, 0};
+    MemoryInput input{data, size, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoded, on_error, on_warning);
     if (!png) {
         std::snprintf(decoded.error, sizeof decoded.error, "out of memory");

@@ -2,7 +2,17 @@
 // palette checks.
 #include "tools/convert/source_image.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace convert {
+
+size_t MemoryInput::read(uint8_t* out, size_t length) {
+    const size_t count = std::min(length, size - at);
+    std::memcpy(out, data + at, count);
+    at += count;
+    return count;
+}
 
 void fail(const std::string& message) { throw ConvertError(message); }
 

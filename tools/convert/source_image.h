@@ -47,6 +47,15 @@ struct SourceImage {
     ColourReducer reduce = nullptr;
 };
 
+// A file in memory, read from the front (for the libraries' read callbacks).
+struct MemoryInput {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+    // Copies up to length bytes to out and returns how many there were.
+    size_t read(uint8_t* out, size_t length);
+};
+
 // Bad input: the message says what is wrong, in one line.
 struct ConvertError : std::runtime_error {
     using std::runtime_error::runtime_error;
