@@ -125,6 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"chunk_past_the_end",
                 [] { Bytes b = small_ilbm(true); put_be32(b, find_chunk(b, "CMAP") - 4, 100000); return b; },
                 "CMAP chunk runs past the end"},
+        BadCase{"chunk_code_with_control_bytes",
+                [] {
+                    Bytes b = small_ilbm(true);
+                    const size_t cmap = find_chunk(b, "CMAP");
+                    b[cmap - 6] = '\n';
+                    put_be32(b, cmap - 4, 100000);
+                    return b;
+                },
+                "the CM?P chunk runs past the end"},
         BadCase{"truncated_bmhd", [] { return made_ilbm(16, 1, 1, 0, 2, Bytes(2, 0), chunk("BMHD", Bytes(10, 0))); },
                 "BMHD chunk is truncated"},
         BadCase{"body_too_short", [] { return made_ilbm(16, 4, 4, 0, 16, Bytes(30, 0)); }, "BODY ends before"},

@@ -330,6 +330,21 @@ TEST(TruecolourPng, IsReducedAndStillWithAlphaOverBlack) {
     }
 }
 
+TEST(PalettePng, TransparentEntriesAreOverBlack) {
+    REQUIRE_TOOLS();
+    const std::string dir = process::temp_dir();
+    Source source = pattern(32, 20, 8, 4);
+    source.palette[0] = {200, 100, 50};
+    source.palette[1] = {255, 255, 255};
+    const std::vector<uint8_t> png = fixture::read_file(pillow_encode(source, "png-trns", dir + "/in.png"));
+    const convert::SourceImage image = convert::read_png(png.data(), png.size());
+    ASSERT_EQ(image.palette.size(), 8u);
+    EXPECT_EQ(image.palette[0], (convert::Rgb{0, 0, 0}));
+    EXPECT_EQ(image.palette[1], (convert::Rgb{128, 128, 128}));
+    EXPECT_EQ(image.palette[2], (convert::Rgb{source.palette[2][0], source.palette[2][1], source.palette[2][2]}));
+    EXPECT_EQ(image.pixels, source.pixels);
+}
+
 TEST(ColourPrecision, EachComponentShowsTheNearestLevel) {
     // Truncating would show 0 for 3 and 62 for 251.
     for (int v = 0; v < 256; ++v) {

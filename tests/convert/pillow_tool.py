@@ -1,7 +1,8 @@
 """Independent writers and readers for the convert tests, built on Pillow.
 
   pillow_tool.py encode FORMAT RAW OUT   write a palette picture as FORMAT:
-      gif, gif-interlaced, png, png-rgb, png-rgba, png-grey, bmp
+      gif, gif-interlaced, png, png-trns (entry 0 transparent, entry 1 half),
+      png-rgb, png-rgba, png-grey, bmp
   pillow_tool.py decode IN RAW           read any picture as a palette one
 
 RAW is "W H N\\n", then N palette entries of red, green, blue, then W x H
@@ -39,6 +40,8 @@ def encode(fmt, raw, out):
         image.save(out, "GIF", optimize=False, interlace=True)
     elif fmt == "png":
         image.save(out, "PNG", optimize=False, bits=8)
+    elif fmt == "png-trns":
+        image.save(out, "PNG", transparency=bytes([0, 128]))
     elif fmt == "png-rgb":
         image.convert("RGB").save(out, "PNG")
     elif fmt == "png-grey":
