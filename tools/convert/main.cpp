@@ -3,6 +3,7 @@
 // a written file, 1 after any error.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -108,8 +109,11 @@ void write_output(const char* name, const convert::Converted& converted) {
     static DacPalette palette;
     int32_t size = 0;
     FILE* loaded = load_picture(name, &options, &params, &palette, &size);
+    std::vector<uint8_t> rows(file.size() - PIXEL_DATA_OFFSET);
+    bool same = std::fread(rows.data(), 1, rows.size(), loaded) == rows.size() &&
+                std::equal(rows.begin(), rows.end(), file.begin() + PIXEL_DATA_OFFSET);
     std::fclose(loaded);
-    bool same = params.cycle_start == converted.cycle_start && params.loop_mode == converted.loop_mode;
+    same = same && params.cycle_start == converted.cycle_start && params.loop_mode == converted.loop_mode;
     for (int i = 0; i < 256; ++i) {
         same = same && palette.entries[i][0] == converted.palette[i].r >> 2 &&
                palette.entries[i][1] == converted.palette[i].g >> 2 &&
