@@ -17,7 +17,21 @@ void require(bool condition, const char* what) {
     }
 }
 
-void check(const convert::SourceImage& image) {
+// The options, from the input's last bytes: none, or a range with loop and
+// reverse.
+convert::Settings settings_from(const uint8_t* data, size_t size) {
+    convert::Settings settings;
+    if (size >= 3 && (data[size - 1] & 1)) {
+        settings.has_range = true;
+        settings.range_low = data[size - 2];
+        settings.range_high = data[size - 3];
+        settings.loop = (data[size - 1] & 2) != 0;
+        settings.reverse = (data[size - 1] & 4) != 0;
+    }
+    return settings;
+}
+
+void check(const convert::SourceImage& image, const convert::Settings& settings) {
     require(image.width > 0 && image.height > 0, "a picture has pixels");
     require(image.pixels.size() == static_cast<size_t>(image.width) * image.height, "the pixel count");
     require(!image.palette.empty() && image.palette.size() <= 256, "a palette of 1..256 colours");
@@ -33,10 +47,13 @@ void check(const convert::SourceImage& image) {
         return;
     }
     try {
-        const convert::Converted converted = convert::convert_picture(image, {});
+        const convert::Converted converted = convert::convert_picture(image, settings);
         require(converted.pixels.size() == static_cast<size_t>(convert::OUT_WIDTH) * convert::OUT_HEIGHT,
                 "a converted picture has the viewer's size");
         require(converted.cycle_start >= 0 && converted.cycle_start <= 255, "a cycle start of one byte");
+        if (settings.has_range) {
+            require(converted.cycle_start == 255 - (settings.range_high - settings.range_low), "the named range");
+        }
         require(convert::viewer_file(converted).size() == 129078, "the viewer's file size");
     } catch (const convert::ConvertError& error) {
         require(strlen(error.what()) > 0 && strchr(error.what(), '\n') == nullptr, "one line of message");
@@ -49,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Both readers see every input: each must refuse what is not its own.
     for (auto reader : {convert::read_ilbm, convert::read_bmp}) {
         try {
-            check(reader(data, size));
+            check(reader(data, size), settings_from(data, size));
         } catch (const convert::ConvertError& error) {
             require(strlen(error.what()) > 0 && strchr(error.what(), '\n') == nullptr, "one line of message");
         }
