@@ -1,0 +1,78 @@
+"""Independent writers and readers for the convert tests, built on Pillow.
+
+  pillow_tool.py encode FORMAT RAW OUT   write a palette picture as FORMAT:
+      gif, gif-interlaced, png, png-trns (entry 0 transparent, entry 1 half),
+      png-rgb, png-rgba, png-grey, bmp
+  pillow_tool.py decode IN RAW           read any picture as a palette one
+
+RAW is "W H N\\n", then N palette entries of red, green, blue, then W x H
+colour indices, top row first. png-rgba makes the left half of the picture
+half transparent.
+"""
+import sys
+
+from PIL import Image
+
+
+def read_raw(path):
+    with open(path, "rb") as f:
+        header = f.readline().split()
+        w, h, n = (int(v) for v in header)
+        palette = f.read(3 * n)
+        pixels = f.read(w * h)
+    return w, h, palette, pixels
+
+
+def write_raw(path, w, h, palette, pixels):
+    with open(path, "wb") as f:
+        f.write(b"%d %d %d\n" % (w, h, len(palette) // 3))
+        f.write(bytes(palette))
+        f.write(bytes(pixels))
+
+
+def encode(fmt, raw, out):
+    w, h, palette, pixels = read_raw(raw)
+    image = Image.frombytes("P", (w, h), pixels)
+    image.putpalette(palette)
+    if fmt == "gif":
+        image.save(out, "GIF", optimize=False, interlace=False)
+    elif fmt == "gif-interlaced":
+        image.save(out, "GIF", optimize=False, interlace=True)
+    elif fmt == "png":
+        image.save(out, "PNG", optimize=False, bits=8)
+    elif fmt == "png-trns":
+        image.save(out, "PNG", transparency=bytes([0, 128]))
+    elif fmt == "png-rgb":
+        image.convert("RGB").save(out, "PNG")
+    elif fmt == "png-grey":
+        image.convert("L").save(out, "PNG")
+    elif fmt == "png-rgba":
+        rgba = image.convert("RGBA")
+        alpha = Image.new("L", (w, h), 255)
+        alpha.paste(128, (0, 0, w // 2, h))
+        rgba.putalpha(alpha)
+        rgba.save(out, "PNG")
+    elif fmt == "bmp":
+        image.save(out, "BMP")
+    else:
+        raise SystemExit("unknown format " + fmt)
+
+
+def decode(path, raw):
+    image = Image.open(path)
+    image.load()
+    if image.mode == "1":
+        image = image.convert("L").point(lambda v: 1 if v else 0)
+        palette = [0, 0, 0, 255, 255, 255]
+    elif image.mode in ("P", "L"):
+        palette = image.getpalette() if image.mode == "P" else [v for i in range(256) for v in (i, i, i)]
+    else:
+        raise SystemExit("not a palette picture: " + image.mode)
+    write_raw(raw, image.width, image.height, palette, image.tobytes())
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "encode":
+        encode(sys.argv[2], sys.argv[3], sys.argv[4])
+    else:
+        decode(sys.argv[2], sys.argv[3])
