@@ -52,7 +52,7 @@ Bytes made_ilbm(int width, int height, int planes, int compression, int colours,
     bmhd[10] = static_cast<uint8_t>(compression);
     Bytes form = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M'};
     for (const Bytes& c : {chunk("BMHD", bmhd), chunk("CMAP", Bytes(3 * colours, 0x80)), extra, chunk("BODY", body)}) {
-        form.insert(form.end(), c.begin(), c.end());
+        append(form, c);
     }
     put_be32(form, 4, static_cast<uint32_t>(form.size() - 8));
     return form;
@@ -74,7 +74,7 @@ Bytes made_bmp(int width, int height, int compression, const Bytes& data) {
     b[26] = 1;
     b[28] = 8;
     le32(30, static_cast<uint32_t>(compression));
-    b.insert(b.end(), data.begin(), data.end());
+    append(b, data);
     return b;
 }
 
@@ -302,13 +302,13 @@ TEST(IlbmReader, SkipsTheMaskPlaneAndThePbmRowPad) {
                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // row 1
     Bytes form = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M'};
     for (const Bytes& c : {chunk("BMHD", bmhd), chunk("CMAP", Bytes(12, 9)), chunk("BODY", ilbm_body)}) {
-        form.insert(form.end(), c.begin(), c.end());
+        append(form, c);
     }
     put_be32(form, 4, static_cast<uint32_t>(form.size() - 8));
     const convert::SourceImage planar = convert::read_ilbm(form.data(), form.size());
-    Bytes expected(16, 1);
-    std::fill(expected.begin() + 8, expected.end(), 2);
-    expected.resize(32, 3);
+    Bytes expected(32, 3);
+    std::fill(expected.begin(), expected.begin() + 8, 1);
+    std::fill(expected.begin() + 8, expected.begin() + 16, 2);
     EXPECT_EQ(planar.pixels, expected);
 
     // 3 x 2 chunky, ByteRun1: a literal row (with its pad byte) and a run.
@@ -320,7 +320,7 @@ TEST(IlbmReader, SkipsTheMaskPlaneAndThePbmRowPad) {
     const Bytes pbm_body = {3, 5, 6, 7, 99, static_cast<uint8_t>(-3), 4};
     Bytes pbm = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'P', 'B', 'M', ' '};
     for (const Bytes& c : {chunk("BMHD", pbm_header), chunk("CMAP", Bytes(3 * 100, 1)), chunk("BODY", pbm_body)}) {
-        pbm.insert(pbm.end(), c.begin(), c.end());
+        append(pbm, c);
     }
     put_be32(pbm, 4, static_cast<uint32_t>(pbm.size() - 8));
     const convert::SourceImage chunky = convert::read_ilbm(pbm.data(), pbm.size());

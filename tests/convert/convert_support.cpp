@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -54,11 +55,17 @@ Source pattern(int width, int height, int colours, uint32_t seed, bool pair_colu
     return s;
 }
 
+void append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) {
+    const size_t at = to.size();
+    to.resize(at + bytes.size());
+    if (!bytes.empty()) std::memcpy(to.data() + at, bytes.data(), bytes.size());
+}
+
 std::vector<uint8_t> chunk(const char* id, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> out(id, id + 4);
     out.resize(8);
     put_be32(out, 4, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
+    append(out, data);
     if (data.size() & 1) {
         out.push_back(0);
     }

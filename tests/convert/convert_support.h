@@ -39,6 +39,10 @@ Source pattern(int width, int height, int colours, uint32_t seed, bool pair_colu
 
 // IFF chunk writing: ppmtoilbm's file with chunks put before BODY.
 std::vector<uint8_t> chunk(const char* id, const std::vector<uint8_t>& data);
+// Appends bytes to a byte string. Not vector::insert at the end: GCC 12 at
+// -O3 inlines that into a copy it wrongly takes to run past its buffer
+// (-Warray-bounds), a known false positive of that compiler.
+void append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> crng(int low, int high, int rate, bool reverse, bool active = true);
 std::vector<uint8_t> ccrt(int low, int high, int direction, uint32_t seconds, uint32_t micros);
 std::vector<uint8_t> insert_before_body(std::vector<uint8_t> ilbm, const std::vector<uint8_t>& chunks);

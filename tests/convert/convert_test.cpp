@@ -59,7 +59,7 @@ TEST_P(IlbmFromNetpbm, PlaysLikeItsOwnCycling) {
     ASSERT_EQ(ilbm[bmhd + 10], c.compress ? 1 : 0) << "compression";
     std::vector<uint8_t> chunks;
     for (const auto& ch : c.chunks) {
-        chunks.insert(chunks.end(), ch.begin(), ch.end());
+        append(chunks, ch);
     }
     fixture::write_file(dir + "/in.lbm", insert_before_body(ilbm, chunks));
 
