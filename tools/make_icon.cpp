@@ -11,12 +11,13 @@
 #include <map>
 #include <vector>
 
+#include "tools/picture_bytes.h"
 #include "tools/png_writer.h"
 
 namespace {
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 400;
-constexpr size_t PIXELS = 1078;
+using picture_bytes::HEIGHT;
+using picture_bytes::PIXELS;
+using picture_bytes::WIDTH;
 // A 4:3 screen of 320 x 400 pixels: its middle square is 3/4 of the width.
 constexpr int SQUARE_WIDTH = WIDTH * 3 / 4;
 constexpr int SQUARE_LEFT = (WIDTH - SQUARE_WIDTH) / 2;
@@ -38,14 +39,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<uint8_t> file;
-    if (FILE* in = std::fopen(argv[1], "rb")) {
-        int c;
-        while ((c = std::fgetc(in)) != EOF) file.push_back(static_cast<uint8_t>(c));
-        std::fclose(in);
-    } else {
-        return fail("cannot open", argv[1]);
-    }
-    if (file.size() < PIXELS + WIDTH * HEIGHT) return fail("too short:", argv[1]);
+    if (!picture_bytes::read(argv[1], file)) return fail("cannot open", argv[1]);
+    if (file.size() < picture_bytes::MINIMUM) return fail("too short:", argv[1]);
 
     // The colour table as the screen shows it: 6-bit values widened to 8.
     std::vector<png::Rgb> palette(256);

@@ -15,12 +15,13 @@
 
 #include "animation/animation.h"
 #include "display/display.h"
+#include "tools/picture_bytes.h"
 #include "tools/png_writer.h"
 
 namespace {
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 400;
-constexpr size_t PIXELS = 1078;
+using picture_bytes::HEIGHT;
+using picture_bytes::PIXELS;
+using picture_bytes::WIDTH;
 constexpr int GAP = 6;
 
 uint8_t widen(uint8_t component) { return static_cast<uint8_t>(component << 2 | component >> 4); }
@@ -45,14 +46,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<uint8_t> file;
-    if (FILE* in = std::fopen(argv[1], "rb")) {
-        int c;
-        while ((c = std::fgetc(in)) != EOF) file.push_back(static_cast<uint8_t>(c));
-        std::fclose(in);
-    } else {
-        return fail("cannot open", argv[1]);
-    }
-    if (file.size() < PIXELS + WIDTH * HEIGHT) return fail("too short:", argv[1]);
+    if (!picture_bytes::read(argv[1], file)) return fail("cannot open", argv[1]);
+    if (file.size() < picture_bytes::MINIMUM) return fail("too short:", argv[1]);
 
     // The colour table as the program loads it.
     DacPalette palette{};
