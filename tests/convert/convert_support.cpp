@@ -159,6 +159,24 @@ Source pillow_decode(const std::string& path) {
     return s;
 }
 
+Frames pillow_frames(const std::string& path) {
+    const auto result = process::run({.argv = {SYSTEM_PYTHON, PILLOW_TOOL, "frames", path, path + ".frames"}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<uint8_t> raw = fixture::read_file(path + ".frames");
+    Frames frames;
+    size_t count = 0;
+    const size_t head = std::min<size_t>(raw.size(), 64);
+    std::istringstream header(std::string(raw.begin(), raw.begin() + static_cast<long>(head)));
+    header >> frames.width >> frames.height >> count;
+    const size_t size = static_cast<size_t>(frames.width) * frames.height * 3;
+    size_t at = raw.empty() ? 0 : static_cast<size_t>(header.tellg()) + 1;
+    for (size_t f = 0; f < count && at + size <= raw.size(); ++f, at += size) {
+        frames.rgb.emplace_back(raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + size));
+    }
+    EXPECT_EQ(frames.rgb.size(), count) << "frames cut short in " << path;
+    return frames;
+}
+
 process::Result run_convert(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {CONVERT_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -211,6 +229,16 @@ Colour level(const Colour& c) {
     return out;
 }
 
+Colour source_after(const Source& source, const Range* range, int steps, size_t p) {
+    int index = source.pixels[p];
+    if (range && index >= range->low && index <= range->high) {
+        const int n = range->high - range->low + 1;
+        const int moved = index - range->low + (range->reverse ? steps : -steps);
+        index = range->low + ((moved % n) + n) % n;
+    }
+    return level(source.palette[static_cast<size_t>(index)]);
+}
+
 Mapping exact_mapping(const Source& source) {
     const int w = source.width;
     const int h = source.height;
@@ -230,15 +258,7 @@ Mapping exact_mapping(const Source& source) {
         for (int y = 0; y < 400; ++y) {
             for (int x = 0; x < 320; ++x) {
                 const int p = mapping(x, y);
-                Colour want = {0, 0, 0};
-                if (p >= 0) {
-                    int index = source.pixels[static_cast<size_t>(p)];
-                    if (range && index >= range->low && index <= range->high) {
-                        const int moved = index - range->low + (range->reverse ? k : -k);
-                        index = range->low + ((moved % n) + n) % n;
-                    }
-                    want = level(source.palette[static_cast<size_t>(index)]);
-                }
+                const Colour want = p >= 0 ? source_after(source, range, k, static_cast<size_t>(p)) : Colour{0, 0, 0};
                 if (shown.at(x, y) != want) {
                     const Colour got = shown.at(x, y);
                     return ::testing::AssertionFailure()

@@ -57,6 +57,14 @@ std::string pillow_encode(const Source& source, const std::string& format, const
 // Pillow's reading of any palette picture.
 Source pillow_decode(const std::string& path);
 void write_raw(const Source& source, const std::string& path);
+// Pillow's reading of every frame of an animation (GIF, WebP), composed as
+// a player shows it: red, green, blue, top row first.
+struct Frames {
+    int width = 0;
+    int height = 0;
+    std::vector<std::vector<uint8_t>> rgb;
+};
+Frames pillow_frames(const std::string& path);
 
 process::Result run_convert(const std::vector<std::string>& args);
 
@@ -73,6 +81,10 @@ Shown load_shown(const std::string& path);
 
 // The 6-bit level nearest an 8-bit value, worked out in floating point.
 Colour level(const Colour& c);
+
+// The 6-bit level source pixel p shows after `steps` of its range's own
+// cycling (a null range: still).
+Colour source_after(const Source& source, const Range* range, int steps, size_t p);
 
 // Which source pixel stored pixel (x, y) shows; -1 for none.
 using Mapping = std::function<int(int x, int y)>;

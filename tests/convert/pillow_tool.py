@@ -4,10 +4,12 @@
       gif, gif-interlaced, png, png-trns (entry 0 transparent, entry 1 half),
       png-rgb, png-rgba, png-grey, bmp
   pillow_tool.py decode IN RAW           read any picture as a palette one
+  pillow_tool.py frames IN OUT           every frame of an animation, as colours
 
 RAW is "W H N\\n", then N palette entries of red, green, blue, then W x H
 colour indices, top row first. png-rgba makes the left half of the picture
-half transparent.
+half transparent. OUT of frames is "W H F\\n", then F frames of W x H
+pixels of red, green, blue, top row first.
 """
 import sys
 
@@ -71,8 +73,20 @@ def decode(path, raw):
     write_raw(raw, image.width, image.height, palette, image.tobytes())
 
 
+def frames(path, out):
+    image = Image.open(path)
+    with open(out, "wb") as f:
+        f.write(b"%d %d %d\n" % (image.width, image.height, image.n_frames))
+        for i in range(image.n_frames):
+            image.seek(i)
+            image.load()
+            f.write(image.convert("RGB").tobytes())
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "encode":
         encode(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif sys.argv[1] == "frames":
+        frames(sys.argv[2], sys.argv[3])
     else:
         decode(sys.argv[2], sys.argv[3])
