@@ -188,7 +188,7 @@ TEST(DosScreen, SteppedShowingInDosBoxScreenshots) {
     const Image second = expected_screen(picture, 1);
     Image shown_first, shown_second, shown_playing;
     bool found = false;
-    std::thread driver([&] {
+    const auto drive = [&] {
         Window window(x.display(), session.captures());
         found = window.find(60);  // DOSBox starts slowly on a loaded machine
         if (!found) return;
@@ -204,11 +204,19 @@ TEST(DosScreen, SteppedShowingInDosBoxScreenshots) {
             shown_playing = window.screenshot();
         } while ((shown_playing.width != 640 || same(shown_playing, second)) && Clock::now() < deadline);
         window.key("ctrl+c");
-    });
-    const auto result = session.run(150, x.display());
-    driver.join();
+    };
+    // DOSBox itself now and then ends at start-up on a loaded machine,
+    // before it has opened its window and before the first program runs;
+    // such a start is tried once more.
+    process::Result result;
+    for (int attempt = 0; attempt < 2 && !found; ++attempt) {
+        std::thread driver(drive);
+        result = session.run(150, x.display());
+        driver.join();
+    }
 
-    ASSERT_TRUE(found) << "no DOSBox window\n" << result.err;
+    ASSERT_TRUE(found) << "no DOSBox window (status " << result.status << ", signal " << result.signal
+                       << ")\n" << result.out << result.err;
     EXPECT_TRUE(same(shown_first, first)) << "first picture: " << shown_first.width << "x" << shown_first.height;
     EXPECT_TRUE(same(shown_second, second)) << "after one s";
     // Between the two screenshots only pixels of cycled colours changed.
