@@ -1,9 +1,6 @@
 // Process and memory services of the host build (its files: platform/posix/).
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
