@@ -30,9 +30,11 @@ Comparison compare_picture(const Image& shot, const Rect& place, int mode_height
                            const std::array<uint32_t, 256>& colours);
 
 // Takes screenshots until one matches or timeout_s has passed; returns the
-// last comparison.
+// last comparison. The wait is long because a 3840 x 2160 screen drawn by
+// software GL on a busy two-core machine takes seconds; a match returns at
+// once.
 Comparison wait_for_picture(const std::function<Image()>& take, const Rect& place, int mode_height,
-                            const std::array<uint32_t, 256>& colours, double timeout_s = 5);
+                            const std::array<uint32_t, 256>& colours, double timeout_s = 30);
 
 }  // namespace xtest
 

@@ -121,7 +121,7 @@ TEST_P(WindowPicture, ShowsThePictureIn4To3WithExactColoursAndBlackBars) {
     std::vector<std::string> options = {"-k"};  // the colours stay still
     options.insert(options.end(), c.options.begin(), c.options.end());
     Showing showing(x, c.display, options, render);
-    const auto window = x.wait_for_window(TITLE, 5);
+    const auto window = x.wait_for_window(TITLE, 20);
     ASSERT_TRUE(window);
     const xtest::Rect inside = x.window_rect(*window);
     EXPECT_EQ(inside.width, c.place.x * 2 + c.place.width);
@@ -156,7 +156,7 @@ TEST_P(WindowRendered, AResizedWindowIsDrawnAgainInItsNewShape) {
     xtest::XServer x(ROOMY.width, ROOMY.height);
     ASSERT_TRUE(x.ok());
     Showing showing(x, "window", {"-k"}, GetParam());
-    const auto window = x.wait_for_window(TITLE, 5);
+    const auto window = x.wait_for_window(TITLE, 20);
     ASSERT_TRUE(window);
     const auto colours = xtest::shown_colours(CYCLE_START, 0);
     auto check = xtest::wait_for_picture([&] { return x.screenshot(x.window_rect(*window)); },
@@ -179,7 +179,7 @@ TEST_P(WindowRendered, StepKeyTurnsOnlyTheCycledColoursModifiersGiveNothingAndCa
     xtest::XServer x(WIDE.width, WIDE.height);
     ASSERT_TRUE(x.ok());
     Showing showing(x, "fullscreen", {"-k"}, GetParam());
-    ASSERT_TRUE(x.wait_for_window(TITLE, 5));
+    ASSERT_TRUE(x.wait_for_window(TITLE, 20));
     const xtest::Rect place = {100, 0, 800, 600};
     auto shot = [&] { return x.screenshot(); };
     auto check = xtest::wait_for_picture(shot, place, 400, xtest::shown_colours(CYCLE_START, 0));
@@ -226,7 +226,7 @@ TEST_P(WindowEnding, EndsTheShowingThroughTheModeRestoreWithStatusZero) {
     xtest::XServer x(ROOMY.width, ROOMY.height);
     ASSERT_TRUE(x.ok());
     Showing showing(x, "window", c.options);
-    const auto window = x.wait_for_window(TITLE, 5);
+    const auto window = x.wait_for_window(TITLE, 20);
     ASSERT_TRUE(window);
     if (c.key) {
         ASSERT_TRUE(x.type_keys({c.key}));
@@ -286,7 +286,7 @@ TEST_P(WindowRendered, CtrlZGivesTheScreenBackWhileStoppedAndTakesItAgainWithThe
     const xtest::Rect place = {100, 0, 800, 600};
     const auto colours = xtest::shown_colours(CYCLE_START, 0);
     auto shot = [&] { return x.screenshot(); };
-    EXPECT_TRUE(x.wait_for_window(TITLE, 5));
+    EXPECT_TRUE(x.wait_for_window(TITLE, 20));
     EXPECT_EQ(xtest::wait_for_picture(shot, place, 400, colours).mismatches, 0);
 
     kill(pid, SIGTSTP);
@@ -295,7 +295,7 @@ TEST_P(WindowRendered, CtrlZGivesTheScreenBackWhileStoppedAndTakesItAgainWithThe
 
     kill(pid, SIGCONT);
     EXPECT_TRUE(wait_for_state(pid, false)) << "the program did not go on";
-    const auto window = x.wait_for_window(TITLE, 5);
+    const auto window = x.wait_for_window(TITLE, 20);
     EXPECT_TRUE(window) << "the window did not come back";
     const auto check = xtest::wait_for_picture(shot, place, 400, colours);
     EXPECT_EQ(check.mismatches, 0) << check.first;
@@ -364,7 +364,7 @@ TEST(WindowTerminal, CtrlCInTheTerminalEndsTheShowingByTheSignalAndLeavesTheTerm
         execl(binary.c_str(), binary.c_str(), picture.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    const bool window_shown = x.wait_for_window(TITLE, 5).has_value();
+    const bool window_shown = x.wait_for_window(TITLE, 20).has_value();
     const char ctrl_c = 0x03;
     EXPECT_EQ(write(master, &ctrl_c, 1), 1);
     int status = 0;
