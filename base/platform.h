@@ -49,6 +49,10 @@ int16_t read_key();
 
 // ---- Timer ----
 
+// The PC timer: its input clock, and the count of it that makes one tick.
+const int32_t TIMER_CLOCK_HZ = 1193182;
+const int32_t TIMER_TICK_DIVISOR = 65536;
+
 // Timer ticks (1193182 / 65536 per second) since program start; never goes
 // backwards.
 int32_t timer_ticks();

@@ -22,14 +22,15 @@
 
 #include "animation/animation.h"
 #include "app/app.h"
+#include "base/platform.h"
 #include "platform/host/host.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
 
 namespace {
 
-constexpr int64_t PIT_HZ = 1193182;
-constexpr int64_t TICK_DIVISOR = 65536;
+constexpr int64_t PIT_HZ = TIMER_CLOCK_HZ;
+constexpr int64_t TICK_DIVISOR = TIMER_TICK_DIVISOR;
 
 std::vector<int64_t> upload_times;
 

@@ -15,9 +15,8 @@
 
 namespace {
 
-// The PC timer: 1193182 Hz divided by 65536.
-constexpr int64_t PIT_HZ = 1193182;
-constexpr int64_t TICK_DIVISOR = 65536;
+constexpr int64_t PIT_HZ = TIMER_CLOCK_HZ;
+constexpr int64_t TICK_DIVISOR = TIMER_TICK_DIVISOR;
 constexpr int64_t NS_PER_S = 1000000000;
 // Ticks added to the count once a stop is requested, so that every
 // tick-paced wait is over at its next reading.

@@ -24,8 +24,8 @@ void tw_finished_run(int status);
 
 namespace {
 
-// The PC timer: 1193182 Hz divided by 65536, in ticks per millisecond.
-constexpr double TICKS_PER_MS = 1193182.0 / 65536.0 / 1000.0;
+// The PC timer's ticks per millisecond.
+constexpr double TICKS_PER_MS = static_cast<double>(TIMER_CLOCK_HZ) / TIMER_TICK_DIVISOR / 1000.0;
 // Ticks added to the count once a stop is requested, so that every
 // tick-paced wait is over at its next reading.
 constexpr int32_t STOP_TICK_JUMP = 1000000;

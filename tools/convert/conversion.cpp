@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/platform.h"
+
 namespace convert {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 // One timer tick of the viewer's frame pacing, in milliseconds; frame times
 // of 50 ms and more last whole ticks (frame_ms / 50 of them), shorter ones
 // are waited out exactly.
-constexpr double TICK_PERIOD_MS = 65536.0 * 1000.0 / 1193182.0;
+constexpr double TICK_PERIOD_MS = static_cast<double>(TIMER_TICK_DIVISOR) * 1000.0 / TIMER_CLOCK_HZ;
 constexpr int TICK_PACED_MS = 50;
 constexpr int MAX_FRAME_MS = 32767;
 

@@ -2,13 +2,14 @@
 
 #include <numeric>
 
+#include "base/platform.h"
 #include "platform/adapter/adapter.h"
 
 namespace exporter {
 
 namespace {
-constexpr int64_t PIT_HZ = 1193182;
-constexpr int64_t TICK_DIVISOR = 65536;
+constexpr int64_t PIT_HZ = TIMER_CLOCK_HZ;
+constexpr int64_t TICK_DIVISOR = TIMER_TICK_DIVISOR;
 constexpr int64_t NS_PER_S = 1000000000;
 constexpr int ASPECT_HEIGHT = 480;
 }  // namespace
