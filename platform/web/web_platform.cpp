@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "animation/animation.h"
+#include "base/int16.h"
 #include "base/platform.h"
 
 // The page's side, in web_library.js.
@@ -35,6 +37,9 @@ constexpr int16_t STOP_KEY = 27;
 EM_JS(int, tw_stop_requested, (), { return Module['page'].stopRequested() ? 1 : 0; });
 EM_JS(int, tw_keys_waiting, (), { return Module['page'].keysWaiting(); });
 EM_JS(int, tw_take_key, (), { return Module['page'].takeKey(); });
+
+// The frame time of the tick-paced frame wait in progress, 0 outside one.
+int16_t frame_wait_ms = 0;
 
 const double start_ms = emscripten_get_now();
 int32_t last_ticks = 0;
@@ -88,9 +93,21 @@ int32_t timer_ticks() {
     return tw_stop_requested() ? ticks + STOP_TICK_JUMP : ticks;
 }
 
+// Within a frame wait the core reads the timer, pauses, and reads it again
+// until the frame's last tick (last_frame_tick plus its ticks) has come, and
+// does nothing else meanwhile; so the page sleeps in one go to that tick's
+// boundary instead of waking at every tick on the way. Outside a frame
+// wait, or once that tick has passed, it sleeps to the next boundary.
 void timer_pause() {
-    const double next_tick_ms = (raw_ticks() + 1) / TICKS_PER_MS;
-    yield_to_page(next_tick_ms - now_ms(), 0);
+    const int32_t now_ticks = raw_ticks();
+    int32_t until = now_ticks + 1;
+    if (frame_wait_ms >= TICK_MS) {
+        const int32_t frame_end = last_frame_tick + frame_wait_ms / TICK_MS;
+        if (sub32(frame_end, until) > 0) {
+            until = frame_end;
+        }
+    }
+    yield_to_page(until / TICKS_PER_MS - now_ms(), 0);
 }
 
 void delay_ms(uint16_t ms) {
@@ -100,6 +117,16 @@ void delay_ms(uint16_t ms) {
     do {
         yield_to_page(deadline - now_ms(), 0);
     } while (now_ms() < deadline && !tw_stop_requested());
+}
+
+// The core's frame wait, wrapped at link time (--wrap): the page learns the
+// frame time of the wait in progress, which timer_pause sleeps by. The wait
+// itself is the core's own, unchanged.
+extern "C" void __real__Z10wait_frames(int16_t frame_ms);
+extern "C" void __wrap__Z10wait_frames(int16_t frame_ms) {
+    frame_wait_ms = frame_ms;
+    __real__Z10wait_frames(frame_ms);
+    frame_wait_ms = 0;
 }
 
 // ---- Process and files ----
