@@ -107,7 +107,9 @@ void timer_pause() {
             until = frame_end;
         }
     }
-    yield_to_page(until / TICKS_PER_MS - now_ms(), 0);
+    // A microsecond past the boundary, so the reading after the wake is
+    // never a rounding short of it.
+    yield_to_page(until / TICKS_PER_MS + 0.001 - now_ms(), 0);
 }
 
 void delay_ms(uint16_t ms) {
