@@ -1,0 +1,21 @@
+// Draws the sample scenes as IFF files: make_scenes OUTPUT_DIRECTORY
+#include <cstdio>
+#include <string>
+
+#include "tools/iff_scenes.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_scenes OUTPUT_DIRECTORY\n");
+        return 2;
+    }
+    for (size_t i = 0; i < iff_scenes::COUNT; ++i) {
+        const std::string path = std::string(argv[1]) + "/" + iff_scenes::ALL[i].name + ".lbm";
+        const std::string why = iff::write_file(path, iff::encode(iff_scenes::ALL[i].draw()));
+        if (!why.empty()) {
+            std::fprintf(stderr, "make_scenes: cannot write %s: %s\n", path.c_str(), why.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
