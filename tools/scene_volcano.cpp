@@ -90,7 +90,8 @@ void palette(Painter& s) {
         s.p.set_colour(STEAM + k, 110 + t * 140 / 256, 80 + t * 150 / 256, 100 + t * 140 / 256);
     }
     // The entries the idle CRNG span covers: a still ramp the rocks use.
-    s.ramp(200, 215, {24, 14, 30}, {70, 34, 48});
+    s.ramp(208, 223, {24, 14, 30}, {70, 34, 48});
+    s.p.palette.resize(256);  // the whole table, as paint programs write it
 }
 
 // The cone's outline: steep near the top, spreading toward the shore.
@@ -143,7 +144,7 @@ void draw(Painter& s) {
             const int facing = slope_top(x + 2) - slope_top(x - 2);  // > 0 where the slope faces left
             int shade = 4 + facing + (fractal2(x * 3, y * 2, 14, 3, 405) - 2048) * 4 / 4096 - (y - top) / 12;
             if (y - top < 2 && x < PEAK_X) shade += 5;
-            const int index = y - top > 30 && hash(x, y, 406) % 2 ? 200 + clamp(shade + 4, 0, 15) : ROCK + clamp(shade, 0, 15);
+            const int index = y - top > 30 && hash(x, y, 406) % 2 ? 208 + clamp(shade + 4, 0, 15) : ROCK + clamp(shade, 0, 15);
             p.set(x, y, index);
         }
     }
@@ -245,7 +246,7 @@ iff::Picture draw_volcano() {
     ranges.push_back(iff::Crng{SHINE, SHINE + 11, 3072, 0});                   // 11.25 steps/s
     ranges.push_back(iff::Crng{STEAM, STEAM + 5, 6144, 0});                    // 22.5 steps/s
     ranges.push_back(iff::Crng{0, 0, 2730, 0});                                // one entry: nothing moves
-    ranges.push_back(iff::Crng{200, 215, 0, 0});                               // rate 0: still
+    ranges.push_back(iff::Crng{208, 223, 0, 0});                               // rate 0: still
     return s.p;
 }
 

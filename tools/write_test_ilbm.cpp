@@ -1,7 +1,7 @@
 // write_test_ilbm: writes a small IFF picture (FORM ILBM or PBM) from a text
 // description, for testing IFF readers against independent decoders.
 //
-//   write_test_ilbm SPEC OUTPUT      (SPEC "-": standard input)
+//   write_test_ilbm DESCRIPTION OUTPUT      (DESCRIPTION "-": standard input)
 //
 // The description has one statement a line; '#' starts a comment. Numbers
 // are decimal, or hexadecimal after 0x. Defaults in brackets.
@@ -252,28 +252,29 @@ iff::Picture read_description(std::istream& in, const std::string& name) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::cout << "Usage: write_test_ilbm SPEC OUTPUT (SPEC - for standard input)\n";
+        std::cout << "Usage: write_test_ilbm DESCRIPTION OUTPUT (DESCRIPTION - for standard input)\n";
         return 0;
     }
     if (argc != 3) {
-        std::cerr << "Usage: write_test_ilbm SPEC OUTPUT (SPEC - for standard input)\n";
+        std::cerr << "Usage: write_test_ilbm DESCRIPTION OUTPUT (DESCRIPTION - for standard input)\n";
         return 2;
     }
-    const std::string spec = argv[1], output = argv[2];
+    const std::string description = argv[1], output = argv[2];
+    const std::string name = description == "-" ? "standard input" : description;
     try {
         iff::Picture picture;
-        if (spec == "-") {
-            picture = read_description(std::cin, "standard input");
+        if (description == "-") {
+            picture = read_description(std::cin, name);
         } else {
-            std::ifstream in(spec);
-            if (!in) throw Fault(spec + ": cannot be read");
-            picture = read_description(in, spec);
+            std::ifstream in(description);
+            if (!in) throw Fault(name + ": cannot be read");
+            picture = read_description(in, name);
         }
         std::vector<uint8_t> bytes;
         try {
             bytes = iff::encode(picture);
         } catch (const std::invalid_argument& fault) {
-            throw Fault(spec + ": " + fault.what());
+            throw Fault(name + ": " + fault.what());
         }
         const std::string why = iff::write_file(output, bytes);
         if (!why.empty()) throw Fault(output + ": " + why);
