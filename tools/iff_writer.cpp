@@ -1,5 +1,7 @@
 #include "tools/iff_writer.h"
 
+#include "tools/art.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -182,12 +184,12 @@ void Picture::set_colour(int index, int red, int green, int blue) {
     palette[index] = {level(red), level(green), level(blue)};
 }
 
-void Picture::ramp(int first, int last, const int from[3], const int to[3]) {
+void Picture::ramp(int first, int last, const std::array<int, 3>& from, const std::array<int, 3>& to) {
     const int steps = last > first ? last - first : 1;
     for (int i = first; i <= last; ++i) {
         const int t = i - first;
-        auto mix = [&](int c) { return (2 * (from[c] * (steps - t) + to[c] * t) + steps) / (2 * steps); };
-        set_colour(i, mix(0), mix(1), mix(2));
+        set_colour(i, art::ramp_level(from[0], to[0], t, steps), art::ramp_level(from[1], to[1], t, steps),
+                   art::ramp_level(from[2], to[2], t, steps));
     }
 }
 

@@ -9,6 +9,7 @@
 #ifndef TINTWAVE_TOOLS_IFF_WRITER_H
 #define TINTWAVE_TOOLS_IFF_WRITER_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -110,7 +111,7 @@ struct Picture {
     // 8-bit components, clamped; the table grows to hold the entry.
     void set_colour(int index, int red, int green, int blue);
     // Entries first..last (inclusive) from one colour to another, evenly.
-    void ramp(int first, int last, const int from[3], const int to[3]);
+    void ramp(int first, int last, const std::array<int, 3>& from, const std::array<int, 3>& to);
 };
 
 // The file's bytes. Throws std::invalid_argument, naming the fault, for a

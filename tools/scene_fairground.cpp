@@ -40,9 +40,6 @@ constexpr int NEON = 60;       // 4
 
 struct Painter {
     iff::Picture p{iff::Form::ilbm, W, H, 6};
-    void ramp(int first, int last, std::initializer_list<int> from, std::initializer_list<int> to) {
-        p.ramp(first, last, from.begin(), to.begin());
-    }
     void disc(int cx, int cy, int r, int index) {
         for (int y = cy - r; y <= cy + r; ++y) {
             for (int x = cx - r * 6 / 5 - 1; x <= cx + r * 6 / 5 + 1; ++x) {
@@ -63,11 +60,11 @@ int around_x(int angle, int radius_y) { return HUB_X + icos(angle) * radius_y * 
 int around_y(int angle, int radius_y) { return HUB_Y - isin(angle) * radius_y / 4096; }
 
 void palette(Painter& s) {
-    s.ramp(SKY, SKY + 11, {4, 6, 24}, {40, 34, 82});
-    s.ramp(SHORE, SHORE + 3, {10, 10, 26}, {26, 24, 48});
-    s.ramp(SEA, SEA + 7, {30, 28, 66}, {4, 6, 20});
-    s.ramp(WOOD, WOOD + 5, {16, 10, 10}, {92, 62, 44});
-    s.ramp(STEEL, STEEL + 3, {40, 44, 64}, {150, 156, 176});
+    s.p.ramp(SKY, SKY + 11, {4, 6, 24}, {40, 34, 82});
+    s.p.ramp(SHORE, SHORE + 3, {10, 10, 26}, {26, 24, 48});
+    s.p.ramp(SEA, SEA + 7, {30, 28, 66}, {4, 6, 20});
+    s.p.ramp(WOOD, WOOD + 5, {16, 10, 10}, {92, 62, 44});
+    s.p.ramp(STEEL, STEEL + 3, {40, 44, 64}, {150, 156, 176});
     // The chase: a bright head, a fading tail, and a second, dimmer head.
     const int bulb[8][3] = {{255, 250, 200}, {255, 210, 90}, {200, 130, 40}, {90, 50, 30},
                             {60, 36, 30},    {240, 190, 80}, {110, 70, 36}, {60, 36, 30}};

@@ -73,9 +73,6 @@ struct Painter {
     }
     Kind at(int x, int y) const { return static_cast<Kind>(kind[static_cast<size_t>(y) * W + x]); }
     void colour(int index, int r, int g, int b) { p.set_colour(index, r, g, b); }
-    void ramp(int first, int last, std::initializer_list<int> from, std::initializer_list<int> to) {
-        p.ramp(first, last, from.begin(), to.begin());
-    }
 };
 
 int distance(int dx, int dy) { return static_cast<int>(isqrt(static_cast<uint32_t>(dx * dx + dy * dy))); }
@@ -90,18 +87,18 @@ void pulse(Painter& s, int first, int count, const int ground[3], const int peak
 }
 
 void palette(Painter& s) {
-    s.ramp(SKY, SKY + 19, {6, 9, 30}, {62, 56, 96});
-    s.ramp(MOON, MOON + 3, {176, 180, 170}, {250, 248, 228});
-    s.ramp(HALO, HALO + 7, {34, 38, 76}, {132, 136, 160});
-    s.ramp(HILL, HILL + 5, {12, 14, 28}, {52, 56, 84});
-    s.ramp(WALL, WALL + 7, {24, 22, 32}, {112, 104, 116});
-    s.ramp(ROOF, ROOF + 5, {18, 14, 22}, {78, 56, 62});
-    s.ramp(QUAY, QUAY + 9, {18, 18, 26}, {150, 96, 58});
-    s.ramp(DEEP, DEEP + 11, {44, 44, 80}, {6, 10, 24});
-    s.ramp(BOAT, BOAT + 5, {10, 8, 10}, {74, 50, 36});
-    s.ramp(TOWER, TOWER + 2, {120, 122, 134}, {226, 226, 230});
-    s.ramp(TOWER + 3, TOWER + 5, {70, 20, 24}, {170, 44, 40});
-    s.ramp(ROCK, ROCK + 5, {14, 14, 20}, {70, 70, 86});
+    s.p.ramp(SKY, SKY + 19, {6, 9, 30}, {62, 56, 96});
+    s.p.ramp(MOON, MOON + 3, {176, 180, 170}, {250, 248, 228});
+    s.p.ramp(HALO, HALO + 7, {34, 38, 76}, {132, 136, 160});
+    s.p.ramp(HILL, HILL + 5, {12, 14, 28}, {52, 56, 84});
+    s.p.ramp(WALL, WALL + 7, {24, 22, 32}, {112, 104, 116});
+    s.p.ramp(ROOF, ROOF + 5, {18, 14, 22}, {78, 56, 62});
+    s.p.ramp(QUAY, QUAY + 9, {18, 18, 26}, {150, 96, 58});
+    s.p.ramp(DEEP, DEEP + 11, {44, 44, 80}, {6, 10, 24});
+    s.p.ramp(BOAT, BOAT + 5, {10, 8, 10}, {74, 50, 36});
+    s.p.ramp(TOWER, TOWER + 2, {120, 122, 134}, {226, 226, 230});
+    s.p.ramp(TOWER + 3, TOWER + 5, {70, 20, 24}, {170, 44, 40});
+    s.p.ramp(ROCK, ROCK + 5, {14, 14, 20}, {70, 70, 86});
     s.colour(LIT, 180, 130, 60);
     s.colour(LIT + 1, 230, 180, 90);
 

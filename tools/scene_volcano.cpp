@@ -41,57 +41,50 @@ constexpr int WAVES = 168;    // 16
 constexpr int SHINE = 184;    // 12
 constexpr int STEAM = 196;    // 6
 
-struct Painter {
-    iff::Picture p{iff::Form::pbm, W, H, 8};
-    void ramp(int first, int last, std::initializer_list<int> from, std::initializer_list<int> to) {
-        p.ramp(first, last, from.begin(), to.begin());
-    }
-};
-
 // Pixels are 5 wide to 6 high: distances on the screen.
 int distance(int dx, int dy) {
     return static_cast<int>(isqrt(static_cast<uint32_t>(dx * dx * 25 + dy * dy * 36))) / 6;
 }
 
-void palette(Painter& s) {
-    s.ramp(SKY, SKY + 11, {22, 14, 54}, {96, 40, 96});
-    s.ramp(SKY + 12, SKY + 23, {104, 42, 96}, {214, 92, 70});
-    s.ramp(SKY + 24, SKY + 31, {222, 100, 68}, {252, 170, 80});
-    s.ramp(ROCK, ROCK + 9, {10, 6, 14}, {50, 26, 40});
-    s.ramp(ROCK + 10, ROCK + 15, {62, 30, 40}, {130, 60, 56});
-    s.ramp(SEA, SEA + 15, {150, 70, 86}, {14, 10, 34});
-    s.ramp(SAND, SAND + 7, {30, 20, 26}, {104, 64, 54});
-    s.ramp(PALM, PALM + 5, {4, 4, 8}, {26, 16, 24});
-    s.ramp(CRUST, CRUST + 7, {40, 10, 10}, {150, 40, 8});
+void palette(iff::Picture& p) {
+    p.ramp(SKY, SKY + 11, {22, 14, 54}, {96, 40, 96});
+    p.ramp(SKY + 12, SKY + 23, {104, 42, 96}, {214, 92, 70});
+    p.ramp(SKY + 24, SKY + 31, {222, 100, 68}, {252, 170, 80});
+    p.ramp(ROCK, ROCK + 9, {10, 6, 14}, {50, 26, 40});
+    p.ramp(ROCK + 10, ROCK + 15, {62, 30, 40}, {130, 60, 56});
+    p.ramp(SEA, SEA + 15, {150, 70, 86}, {14, 10, 34});
+    p.ramp(SAND, SAND + 7, {30, 20, 26}, {104, 64, 54});
+    p.ramp(PALM, PALM + 5, {4, 4, 8}, {26, 16, 24});
+    p.ramp(CRUST, CRUST + 7, {40, 10, 10}, {150, 40, 8});
     for (int k = 0; k < 16; ++k) {  // molten rock: two hot pulses a cycle
         const int t = (isin(k * 2048 / 16) + 4096) / 32;  // 0..256
-        s.p.set_colour(LAVA + k, 180 + t * 75 / 256, 40 + t * 180 / 256, t * 90 / 256);
+        p.set_colour(LAVA + k, 180 + t * 75 / 256, 40 + t * 180 / 256, t * 90 / 256);
     }
     for (int k = 0; k < 8; ++k) {
         const int t = (isin(k * 1024 / 8) + 4096) / 32;
-        s.p.set_colour(GLOW + k, 150 + t * 100 / 256, 50 + t * 90 / 256, 40 + t * 40 / 256);
+        p.set_colour(GLOW + k, 150 + t * 100 / 256, 50 + t * 90 / 256, 40 + t * 40 / 256);
     }
     for (int k = 0; k < 16; ++k) {  // ash: dark billows with lit edges
         const int t = (isin(k * 2048 / 16) + 4096) / 32;
-        s.p.set_colour(PLUME + k, 40 + t * 70 / 256, 30 + t * 44 / 256, 44 + t * 42 / 256);
+        p.set_colour(PLUME + k, 40 + t * 70 / 256, 30 + t * 44 / 256, 44 + t * 42 / 256);
     }
     for (int k = 0; k < 16; ++k) {  // the swell, one crest a cycle catching the sky
         const int t = (isin(k * 1024 / 16) + 4096) / 32;
         const int crest = std::max(0, isin(k * 1024 / 16 + 128) - 3400) * 256 / 696;
-        s.p.set_colour(WAVES + k, 40 + t * 50 / 256 + crest * 150 / 256, 24 + t * 24 / 256 + crest * 80 / 256,
+        p.set_colour(WAVES + k, 40 + t * 50 / 256 + crest * 150 / 256, 24 + t * 24 / 256 + crest * 80 / 256,
                        56 + t * 30 / 256 + crest * 40 / 256);
     }
     for (int k = 0; k < 12; ++k) {
         const int t = k % 3 == 0 ? 256 : k % 3 == 1 ? 110 : 0;
-        s.p.set_colour(SHINE + k, 60 + t * 195 / 256, 24 + t * 130 / 256, 44 - t * 20 / 256);
+        p.set_colour(SHINE + k, 60 + t * 195 / 256, 24 + t * 130 / 256, 44 - t * 20 / 256);
     }
     for (int k = 0; k < 6; ++k) {
         const int t = k == 0 ? 256 : k == 1 ? 170 : k == 5 ? 120 : 60;
-        s.p.set_colour(STEAM + k, 110 + t * 140 / 256, 80 + t * 150 / 256, 100 + t * 140 / 256);
+        p.set_colour(STEAM + k, 110 + t * 140 / 256, 80 + t * 150 / 256, 100 + t * 140 / 256);
     }
     // The entries the idle CRNG span covers: a still ramp the rocks use.
-    s.ramp(208, 223, {24, 14, 30}, {70, 34, 48});
-    s.p.palette.resize(256);  // the whole table, as paint programs write it
+    p.ramp(208, 223, {24, 14, 30}, {70, 34, 48});
+    p.palette.resize(256);  // the whole table, as paint programs write it
 }
 
 // The cone's outline: steep near the top, spreading toward the shore.
@@ -110,8 +103,7 @@ int flow_x(int flow, int y) {
     return PEAK_X + (flow - 1) * 6 + spread[flow] * t * t / 65536 + (noise1(y, 10, 402 + flow) - 2048) * 8 / 4096;
 }
 
-void draw(Painter& s) {
-    iff::Picture& p = s.p;
+void draw(iff::Picture& p) {
     // The sky, then the plume over it.
     for (int y = 0; y < HORIZON; ++y) {
         for (int x = 0; x < W; ++x) p.set(x, y, SKY + clamp(dither(y * 31 * 16 / HORIZON, x, y), 0, 31));
@@ -232,13 +224,13 @@ void draw(Painter& s) {
 }  // namespace
 
 iff::Picture draw_volcano() {
-    Painter s;
-    s.p.compress = true;
-    s.p.x_aspect = 5;
-    s.p.y_aspect = 6;
-    palette(s);
-    draw(s);
-    auto& ranges = s.p.ranges;
+    iff::Picture p(iff::Form::pbm, W, H, 8);
+    p.compress = true;
+    p.x_aspect = 5;
+    p.y_aspect = 6;
+    palette(p);
+    draw(p);
+    auto& ranges = p.ranges;
     ranges.push_back(iff::Crng{LAVA, LAVA + 15, 4096, 0});                     // 15 steps/s
     ranges.push_back(iff::Crng{GLOW, GLOW + 7, 2048, iff::CRNG_REVERSE});      // 7.5 steps/s
     ranges.push_back(iff::Ccrt{1, PLUME, PLUME + 15, 0, 200000});              // 5 steps/s
@@ -247,7 +239,7 @@ iff::Picture draw_volcano() {
     ranges.push_back(iff::Crng{STEAM, STEAM + 5, 6144, 0});                    // 22.5 steps/s
     ranges.push_back(iff::Crng{0, 0, 2730, 0});                                // one entry: nothing moves
     ranges.push_back(iff::Crng{208, 223, 0, 0});                               // rate 0: still
-    return s.p;
+    return p;
 }
 
 }  // namespace iff_scenes

@@ -172,8 +172,7 @@ iff::Picture read_description(std::istream& in, const std::string& name) {
                 const int count = static_cast<int>(line.number(1, 256));
                 const iff::Colour from = colour(line), to = colour(line);
                 const int first = static_cast<int>(p.palette.size());
-                const int a[3] = {from.r, from.g, from.b}, b[3] = {to.r, to.g, to.b};
-                p.ramp(first, first + count - 1, a, b);
+                p.ramp(first, first + count - 1, {from.r, from.g, from.b}, {to.r, to.g, to.b});
             } else if (key == "crng") {
                 iff::Crng r;
                 r.low = static_cast<int>(line.number(0, 255));
