@@ -1,5 +1,6 @@
 // Draws the sample scenes as IFF files: make_scenes OUTPUT_DIRECTORY
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "tools/iff_scenes.h"
@@ -11,7 +12,12 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < iff_scenes::COUNT; ++i) {
         const std::string path = std::string(argv[1]) + "/" + iff_scenes::ALL[i].name + ".lbm";
-        const std::string why = iff::write_file(path, iff::encode(iff_scenes::ALL[i].draw()));
+        std::string why;
+        try {
+            why = iff::write_file(path, iff::encode(iff_scenes::ALL[i].draw()));
+        } catch (const std::invalid_argument& fault) {
+            why = fault.what();
+        }
         if (!why.empty()) {
             std::fprintf(stderr, "make_scenes: cannot write %s: %s\n", path.c_str(), why.c_str());
             return 1;

@@ -60,7 +60,7 @@ constexpr int LAMP_X = 590, LAMP_Y = 161;
 constexpr int FIRE_X = 70, FIRE_BASE = 416;
 
 // What each pixel shows, for the layers drawn over others.
-enum Kind : uint8_t { SKY_K, GLOW_K, HILL_K, ROCK_K, TOWER_K, TOWN_K, LIGHT_K, WATER_K, BOAT_K, QUAY_K };
+enum Kind : uint8_t { SKY_K, GLOW_K, HILL_K, ROCK_K, TOWER_K, TOWN_K, LIGHT_K, WATER_K, BOAT_K, QUAY_K, OUTSIDE_K };
 
 struct Painter {
     iff::Picture p{iff::Form::ilbm, W, H, 8};
@@ -71,7 +71,10 @@ struct Painter {
         p.set(x, y, index);
         kind[static_cast<size_t>(y) * W + x] = k;
     }
-    Kind at(int x, int y) const { return static_cast<Kind>(kind[static_cast<size_t>(y) * W + x]); }
+    Kind at(int x, int y) const {
+        if (x < 0 || x >= W || y < 0 || y >= H) return OUTSIDE_K;
+        return static_cast<Kind>(kind[static_cast<size_t>(y) * W + x]);
+    }
     void colour(int index, int r, int g, int b) { p.set_colour(index, r, g, b); }
 };
 
@@ -228,7 +231,7 @@ void headland(Painter& s) {
     for (int y = LAMP_Y - 14; y < base; ++y) {
         int half;
         if (y < LAMP_Y - 7) {
-            half = (y - (LAMP_Y - 14)) * 7 / 7;  // the roof
+            half = y - (LAMP_Y - 14);  // the roof
         } else if (y < LAMP_Y + 6) {
             half = 6;  // the lamp room
         } else if (y < LAMP_Y + 10) {
@@ -432,7 +435,7 @@ void boat(Painter& s, int cx, int waterline, int length) {
         }
     }
     for (int y = waterline - height; y < waterline; ++y) {
-        const int half = length / 2 - (waterline - y) * 0 - (y - (waterline - height)) * length / 5 / height;
+        const int half = length / 2 - (y - (waterline - height)) * length / 5 / height;  // narrower at the keel
         for (int x = cx - half; x <= cx + half; ++x) {
             const int shade = y == waterline - height ? 4 : 1 + (x < cx - half / 2 ? 1 : 0);
             s.put(x, y, BOAT + shade, BOAT_K);
