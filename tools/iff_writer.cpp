@@ -233,7 +233,11 @@ std::vector<uint8_t> encode(const Picture& p) {
         chunk(out, "CAMG", camg.data());
     }
     for (const Range& range : p.ranges) {
-        std::visit([&](const auto& r) { range_chunk(out, r); }, range);
+        switch (range.kind) {
+            case Range::Kind::crng: range_chunk(out, range.crng); break;
+            case Range::Kind::ccrt: range_chunk(out, range.ccrt); break;
+            case Range::Kind::drng: range_chunk(out, range.drng); break;
+        }
     }
     for (const Chunk& extra : p.extra) chunk(out, extra.id, extra.data);
 

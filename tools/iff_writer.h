@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace iff {
@@ -67,7 +66,16 @@ struct Drng {
     std::vector<DrngRegister> registers;
 };
 
-using Range = std::variant<Crng, Ccrt, Drng>;
+// One range chunk, of the kind given when it was made.
+struct Range {
+    enum class Kind { crng, ccrt, drng } kind;
+    Crng crng;
+    Ccrt ccrt;
+    Drng drng;
+    Range(const Crng& r) : kind(Kind::crng), crng(r) {}
+    Range(const Ccrt& r) : kind(Kind::ccrt), ccrt(r) {}
+    Range(const Drng& r) : kind(Kind::drng), drng(r) {}
+};
 
 // Any chunk, written as given before BODY (for readers' tests of odd files).
 struct Chunk {
