@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
 namespace convert {
+
+// The readers and their picture type, under the converter's names.
+using namespace formats;
+using ConvertError = FormatError;
 
 constexpr int OUT_WIDTH = 320;
 constexpr int OUT_HEIGHT = 400;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
-namespace convert {
+namespace formats {
 
 namespace {
 
@@ -109,4 +109,4 @@ SourceImage read_gif(const uint8_t* data, size_t size) {
     return image;
 }
 
-}  // namespace convert
+}  // namespace formats

@@ -7,9 +7,9 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
-namespace convert {
+namespace formats {
 
 namespace {
 
@@ -177,4 +177,4 @@ SourceImage read_png(const uint8_t* data, size_t size) {
     return image;
 }
 
-}  // namespace convert
+}  // namespace formats

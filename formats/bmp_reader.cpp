@@ -3,9 +3,9 @@
 // Every offset and run is checked against the file and the bitmap.
 #include <cstring>
 
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
-namespace convert {
+namespace formats {
 
 namespace {
 
@@ -168,4 +168,4 @@ SourceImage read_bmp(const uint8_t* data, size_t size) {
     return image;
 }
 
-}  // namespace convert
+}  // namespace formats
