@@ -169,6 +169,8 @@ SourceImage read_ilbm(const uint8_t* data, size_t size) {
             header.planes = chunk[8];
             header.masking = chunk[9];
             header.compression = chunk[10];
+            image.aspect_x = chunk[14];
+            image.aspect_y = chunk[15];
             have_header = true;
         } else if (id == "CMAP") {
             const size_t colours = std::min<size_t>(length / 3, 256);
@@ -235,6 +237,9 @@ SourceImage read_ilbm(const uint8_t* data, size_t size) {
 
     image.width = header.width;
     image.height = header.height;
+    if (image.aspect_x == 0 || image.aspect_y == 0) {
+        image.aspect_x = image.aspect_y = 0;
+    }
     decode_body(header, chunky, body, body_size, image);
     check_pixels_in_palette(image, "CMAP");
     return image;
