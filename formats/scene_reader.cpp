@@ -135,7 +135,8 @@ std::vector<std::string> describe_scene(const scene::Scene& scene) {
             entries = std::to_string(low) + "-" + std::to_string(high);
         } else {
             for (size_t i = 0; i < range.entries.size(); ++i) {
-                entries += (i ? "," : "") + std::to_string(range.entries[i]);
+                if (i > 0) entries.push_back(',');
+                entries.append(std::to_string(range.entries[i]));
             }
         }
         std::snprintf(line, sizeof line, "  entries %s (%zu), %.3f steps/s, %s, from %s", entries.c_str(),
