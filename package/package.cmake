@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package, made by CPack: `cmake --build build --target package`
 # (or `cpack -G DEB` in the build directory) writes tintwave_VERSION_ARCH.deb.
 # It holds whatever `cmake --install` installs, every component: the

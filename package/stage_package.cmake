@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack once the files to package are in its staging directory:
 # compresses the manual pages and adds the copyright note and the
 # changelog, as Debian's policy lays them out.

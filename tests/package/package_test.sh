@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package as a person gets it: made by CPack from the build,
 # unpacked with dpkg-deb into a temporary directory, every program in it
 # run, every manual page rendered, the desktop entry and icon checked, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample pictures: drawn the same every time, loaded by the program
 // with the parameters each one is meant to have; the manual page; the
 // installed program with its samples and settings file.
