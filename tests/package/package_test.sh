@@ -6,12 +6,8 @@
 # icon, the AppStream entry and the package's documents checked, and lintian
 # run over it.
 #   package_test.sh BUILD_DIR
-set -euo pipefail
+source "$(dirname "$0")/../support/shell_test.sh"
 build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
@@ -159,4 +155,4 @@ else
 fi
 
 echo "$(basename "$deb"): $(dpkg-deb -c "$deb" | grep -vc '/$') files"
-[ "$failures" -eq 0 ] && echo "package test passed" || exit 1
+finish "package test"

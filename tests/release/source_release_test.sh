@@ -7,13 +7,9 @@
 # text-mode program, the terminal display and one export group, and passes
 # them; and released again from there, it holds the same files.
 #   source_release_test.sh BUILD_DIR SOURCE_DIR
-set -euo pipefail
+source "$(dirname "$0")/../support/shell_test.sh"
 build=$1
 source=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 jobs=$(nproc)
 
 version=$(env -u TINTWAVE_MESSAGES "$build/tintwave" | sed -n 's/^Version: //p')
@@ -86,4 +82,4 @@ if [ -f "$work/again/$top.tar.gz" ] &&
 fi
 
 echo "$top.tar.gz: $(wc -l <<< "$files") files, $(du -k "$tarball" | cut -f1) KiB"
-[ "$failures" -eq 0 ] && echo "source release test passed" || exit 1
+finish "source release test"

@@ -5,12 +5,8 @@
 # data is left alone; a second run changes nothing; --check names exactly
 # the files without it, and a build tree inside the source is not looked at.
 #   spdx_test.sh SPDX_SCRIPT
-set -euo pipefail
+source "$(dirname "$0")/../support/shell_test.sh"
 script=$1
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 id='SPDX-License-Identifier: MIT'
 
 # file | before | after
@@ -35,32 +31,32 @@ cases=(
   "notes.md"              $'# Notes\n'                                  $'# Notes\n'
 )
 for ((i = 0; i < ${#cases[@]}; i += 3)); do
-  mkdir -p "$(dirname "$tree/${cases[i]}")"
-  printf '%s' "${cases[i + 1]}" > "$tree/${cases[i]}"
+  mkdir -p "$(dirname "$work/${cases[i]}")"
+  printf '%s' "${cases[i + 1]}" > "$work/${cases[i]}"
 done
-chmod 755 "$tree/tools/run"
+chmod 755 "$work/tools/run"
 # A build tree inside the source: its generated CMake files are not ours.
-mkdir -p "$tree/out/sub"
-: > "$tree/out/CMakeCache.txt"
-printf 'x()\n' > "$tree/out/sub/cmake_install.cmake"
+mkdir -p "$work/out/sub"
+: > "$work/out/CMakeCache.txt"
+printf 'x()\n' > "$work/out/sub/cmake_install.cmake"
 
-check=$(bash "$script" --check "$tree" 2>&1) && fail "--check passed before adding"
+check=$(bash "$script" --check "$work" 2>&1) && fail "--check passed before adding"
 listed=$(sed -n 's/^  //p' <<< "$check" | sort)
 expected=$(for ((i = 0; i < ${#cases[@]}; i += 3)); do
   [ "${cases[i + 1]}" = "${cases[i + 2]}" ] || echo "${cases[i]}"
 done | sort)
 [ "$listed" = "$expected" ] || fail "--check listed:"$'\n'"$listed"$'\n'"expected:"$'\n'"$expected"
 
-bash "$script" "$tree" > /dev/null
+bash "$script" "$work" > /dev/null
 for ((i = 0; i < ${#cases[@]}; i += 3)); do
-  got=$(cat "$tree/${cases[i]}"; echo .)
+  got=$(cat "$work/${cases[i]}"; echo .)
   [ "${got%.}" = "${cases[i + 2]}" ] || fail "${cases[i]} became:"$'\n'"${got%.}"
 done
-[ -x "$tree/tools/run" ] || fail "tools/run lost its execute permission"
-[ "$(cat "$tree/out/sub/cmake_install.cmake")" = "x()" ] || fail "a file of the build tree was changed"
+[ -x "$work/tools/run" ] || fail "tools/run lost its execute permission"
+[ "$(cat "$work/out/sub/cmake_install.cmake")" = "x()" ] || fail "a file of the build tree was changed"
 
-again=$(bash "$script" "$tree")
+again=$(bash "$script" "$work")
 [ -z "$again" ] || fail "the second run changed: $again"
-bash "$script" --check "$tree" > /dev/null || fail "--check fails after adding"
+bash "$script" --check "$work" > /dev/null || fail "--check fails after adding"
 
-[ "$failures" -eq 0 ] && echo "spdx test passed" || exit 1
+finish "spdx test"
