@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/iff_scenes.h"
 
 namespace iff_scenes {

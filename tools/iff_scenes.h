@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample scenes in IFF files: whole colour-cycling scenes at their own
 // sizes, with many ranges each at its own pace, drawn by code like the BMP
 // samples. Each scene returns the picture it drew, before encoding: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/iff_writer.h"
 
 #include "tools/art.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IFF picture files as paint programs write them: FORM ILBM (1 to 8
 // interleaved bitplanes) and FORM PBM (one byte a pixel), each with its
 // colour table and colour-cycling range chunks (CRNG, CCRT, DRNG), the body

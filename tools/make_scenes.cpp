@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the sample scenes as IFF files: make_scenes OUTPUT_DIRECTORY
 #include <cstdio>
 #include <stdexcept>

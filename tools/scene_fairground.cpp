@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Ferris wheel on a pier at night: 640 x 400, 64 colours in 6 planes,
 // stored without packing, its pixels as tall as a 4:3 screen makes them
 // (the header gives no aspect). The lights on the wheel chase round its rim

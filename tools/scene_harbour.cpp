@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A harbour town at night in the rain, by moonlight: 640 x 480, 256 colours.
 // Sixteen ranges move at their own paces: the waves roll in, the moon's
 // path and the town's lights glitter on the water, the lighthouse beam

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A volcano island at dusk: 320 x 200, one byte a pixel (PBM), its pixels
 // 5:6 as on a 4:3 screen. Lava runs down the slopes into the sea, where it
 // raises steam and shines on the water; the crater's glow pulses, the ash

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // write_test_ilbm: writes a small IFF picture (FORM ILBM or PBM) from a text
 // description, for testing IFF readers against independent decoders.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/scenes/iff_check.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the IFF tests read files with: netpbm's ilbmtoppm for the pixels,
 // and a walk over the file's chunks for the headers and ranges.
 #ifndef TINTWAVE_TESTS_SCENES_IFF_CHECK_H

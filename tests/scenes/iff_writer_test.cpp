@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IFF writer byte for byte: ByteRun1 at its limits, every chunk's
 // layout, PBM row padding, the pictures it refuses; and write_test_ilbm
 // writing the same bytes from a text description, or refusing one cleanly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures from write_test_ilbm read back by netpbm's ilbmtoppm, an
 // independent reader: ByteRun1 at its limits (runs and literals of 128 and
 // more, pairs, row ends, rows not a multiple of 16 pixels) at 1, 4 and 8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample scenes as the build wrote them: the same bytes every run,
 // every pixel as netpbm's ilbmtoppm reads it equal to what the scene drew,
 // headers and ranges as each scene is meant to have them, read from the
