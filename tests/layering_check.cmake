@@ -1,7 +1,8 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # The program's folders stack from the bottom up; a file may include its own
 # folder's headers and those of the folders below it, never one above.
-set(layers base picture display animation app platform)
+set(layers base picture display animation app scene formats platform)
 list(LENGTH layers count)
 set(failures)
 foreach(index RANGE 0 ${count})

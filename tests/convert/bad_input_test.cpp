@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad input, taken names and full disks: one line, status 1, nothing left
 // behind.
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 #include "tests/convert/convert_support.h"
 #include "tests/support/fixture.h"
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
 namespace fs = std::filesystem;
 using namespace convert_test;
@@ -305,7 +306,7 @@ TEST(IlbmReader, SkipsTheMaskPlaneAndThePbmRowPad) {
         append(form, c);
     }
     put_be32(form, 4, static_cast<uint32_t>(form.size() - 8));
-    const convert::SourceImage planar = convert::read_ilbm(form.data(), form.size());
+    const formats::SourceImage planar = formats::read_ilbm(form.data(), form.size());
     Bytes expected(32, 3);
     std::fill(expected.begin(), expected.begin() + 8, 1);
     std::fill(expected.begin() + 8, expected.begin() + 16, 2);
@@ -323,7 +324,7 @@ TEST(IlbmReader, SkipsTheMaskPlaneAndThePbmRowPad) {
         append(pbm, c);
     }
     put_be32(pbm, 4, static_cast<uint32_t>(pbm.size() - 8));
-    const convert::SourceImage chunky = convert::read_ilbm(pbm.data(), pbm.size());
+    const formats::SourceImage chunky = formats::read_ilbm(pbm.data(), pbm.size());
     EXPECT_EQ(chunky.pixels, (Bytes{5, 6, 7, 4, 4, 4}));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures from independent encoders, converted and then judged by what the
 // viewer's screen shows after every step of one cycle.
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include "tests/convert/convert_support.h"
 #include "tests/support/fixture.h"
 #include "tools/convert/conversion.h"
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
 namespace fs = std::filesystem;
 using namespace convert_test;

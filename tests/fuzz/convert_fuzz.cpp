@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzing the ILBM/PBM and BMP readers and the conversion behind them. Any
 // bytes are either refused with a message, or they give a picture whose
 // every pixel names a colour of its palette, and whose conversion keeps
@@ -39,7 +40,7 @@ void check(const convert::SourceImage& image, const convert::Settings& settings)
         require(p < image.palette.size(), "every pixel names a colour of the palette");
     }
     for (const convert::CycleRange& range : image.ranges) {
-        require(range.low < range.high && range.high < 256, "an active range of two colours or more");
+        require(range.entries.size() >= 2 && scene::range_moves(range), "an active range of two colours or more");
     }
     // Only a small picture is converted every time: the conversion's cost is
     // the picture's size, and the readers are what is being looked at.

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 // The sample pictures: drawn the same every time, loaded by the program
 // with the parameters each one is meant to have; the manual page; the
-// installed program with its samples and settings file.
+// installed program with its samples, scenes and settings file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,12 +137,31 @@ TEST(Install, PutsProgramManualSamplesAndDesktopEntryInPlaceAndReadsTheSettingsF
     const std::string program = prefix + "/bin/tintwave";
     const std::string samples = prefix + "/share/tintwave";
     EXPECT_TRUE(fs::exists(prefix + "/share/man/man1/tintwave.1"));
-    EXPECT_TRUE(fs::exists(prefix + "/share/applications/tintwave.desktop"));
     EXPECT_TRUE(fs::exists(prefix + "/share/icons/hicolor/128x128/apps/tintwave.png"));
+    EXPECT_TRUE(fs::exists(prefix + "/share/metainfo/io.github.tintwave.Tintwave.metainfo.xml"));
+    // The desktop entries name the launcher under this prefix, not the
+    // build's default one.
+    const std::string launcher = prefix + "/libexec/tintwave/desktop-start";
+    EXPECT_EQ(fs::status(launcher).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    for (const auto& [entry, exec] : {std::pair{"tintwave.desktop", " tintwave %f"},
+                                      std::pair{"io.github.tintwave.Tintwave.desktop", " tintwave-play"}}) {
+        const auto bytes = fixture::read_file(prefix + "/share/applications/" + entry);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find("\nExec=" + launcher + exec + "\n"), std::string::npos) << entry << ":\n" << text;
+    }
     for (const auto& sample : SAMPLES) {
         EXPECT_EQ(fixture::read_file(sample_path(samples, sample)), fixture::read_file(sample_path(SAMPLE_DIR, sample)))
             << sample.name;
     }
+    // The IFF scenes beside them.
+    int scenes = 0;
+    for (const auto& entry : fs::directory_iterator(SAMPLE_DIR)) {
+        if (entry.path().extension() != ".lbm") continue;
+        ++scenes;
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(fixture::read_file(samples + "/" + name), fixture::read_file(entry.path().string())) << name;
+    }
+    EXPECT_EQ(scenes, 3);
 
     const auto once = process::run({.argv = {program, "-1", "-f", "-f", "-f", sample_path(samples, SAMPLES[0])},
                                     .env = {{"TINTWAVE_DISPLAY", "none"}}});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cycled range, the palette placement and the geometry of a converted
 // picture.
 #include "tools/convert/conversion.h"
@@ -19,30 +20,59 @@ constexpr double TICK_PERIOD_MS = static_cast<double>(TIMER_TICK_DIVISOR) * 1000
 constexpr int TICK_PACED_MS = 50;
 constexpr int MAX_FRAME_MS = 32767;
 
-std::string range_text(const CycleRange& range) {
+// A range the viewer's one layout can keep: contiguous, in one direction.
+struct KeptRange {
+    int low = 0;
+    int high = 0;
+    bool reverse = false;
+    double steps_per_second = 0;  // 0 when the file does not say
+    std::string chunk;            // where it came from
+};
+
+std::string range_text(const KeptRange& range) {
     return std::to_string(range.low) + "-" + std::to_string(range.high) + " (" +
            std::to_string(range.high - range.low + 1) + " colours" +
            (range.chunk.empty() ? "" : ", " + range.chunk) + ")";
 }
 
 // The range to keep, or none: the named one, or the file's largest.
-bool choose_range(const SourceImage& source, int colours, const Settings& settings, CycleRange& chosen,
+// The file's ranges in the viewer's terms. A range that only swings, or
+// lists its registers out of order, cannot be kept: it is named as dropped.
+std::vector<KeptRange> contiguous_ranges(const SourceImage& source, std::vector<std::string>& notes) {
+    std::vector<KeptRange> kept;
+    for (const CycleRange& range : source.ranges) {
+        KeptRange candidate;
+        if (!contiguous_bounds(range, &candidate.low, &candidate.high) || range.motion != scene::Motion::cycle) {
+            notes.push_back("dropped range of " + std::to_string(range.entries.size()) + " colours (" + range.origin +
+                            "): the viewer cycles one contiguous range in one direction");
+            continue;
+        }
+        candidate.reverse = range.reverse;
+        candidate.steps_per_second = scene::to_double(range.rate);
+        candidate.chunk = range.origin;
+        kept.push_back(candidate);
+    }
+    return kept;
+}
+
+bool choose_range(const SourceImage& source, int colours, const Settings& settings, KeptRange& chosen,
                   std::vector<std::string>& notes) {
+    const std::vector<KeptRange> ranges = contiguous_ranges(source, notes);
     if (settings.has_range) {
         if (settings.range_low > settings.range_high || settings.range_high >= colours) {
             fail("--range " + std::to_string(settings.range_low) + "-" + std::to_string(settings.range_high) +
                  " does not lie in the picture's " + std::to_string(colours) + "-colour palette");
         }
         chosen = {settings.range_low, settings.range_high, false, 0, ""};
-        for (const CycleRange& range : source.ranges) {
+        for (const KeptRange& range : ranges) {
             if (range.low == chosen.low && range.high == chosen.high) {
                 chosen.steps_per_second = range.steps_per_second;
             }
         }
         return true;
     }
-    std::vector<CycleRange> usable;
-    for (const CycleRange& range : source.ranges) {
+    std::vector<KeptRange> usable;
+    for (const KeptRange& range : ranges) {
         if (range.high >= colours) {
             notes.push_back("ignored range " + range_text(range) + ": it lies past the " +
                             std::to_string(colours) + "-colour palette");
@@ -199,7 +229,7 @@ Converted convert_picture(const SourceImage& source, const Settings& settings) {
     sample(source, sampling, shown, palette);
     const int colours = static_cast<int>(palette.size());
 
-    CycleRange range;
+    KeptRange range;
     const bool cycling = choose_range(source, colours, settings, range, out.notes);
     int k = 0;
     if (cycling) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning a picture into the viewer's one layout: 320 x 400 stored pixels,
 // 256 colours, the cycled range at the top of the colour table.
 #ifndef TINTWAVE_TOOLS_CONVERT_CONVERSION_H
@@ -7,9 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
 namespace convert {
+
+// The readers and their picture type, under the converter's names.
+using namespace formats;
+using ConvertError = FormatError;
 
 constexpr int OUT_WIDTH = 320;
 constexpr int OUT_HEIGHT = 400;

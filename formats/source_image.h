@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 // A picture as it comes out of one of the readers: its size, its pixels as
 // indices into its own palette, and the colour-cycling ranges it carries.
-#ifndef TINTWAVE_TOOLS_CONVERT_SOURCE_IMAGE_H
-#define TINTWAVE_TOOLS_CONVERT_SOURCE_IMAGE_H
+#ifndef TINTWAVE_FORMATS_SOURCE_IMAGE_H
+#define TINTWAVE_FORMATS_SOURCE_IMAGE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -9,25 +10,22 @@
 #include <string>
 #include <vector>
 
-namespace convert {
+#include "scene/scene.h"
+
+namespace formats {
 
 // Nothing a reader or the conversion works with may need more than this.
 constexpr uint64_t MAX_WORK_BYTES = 64ull << 20;
 
-struct Rgb {
-    uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
+using Rgb = scene::Rgb;
 
-// Palette entries low..high cycle. Forward moves every colour to the next
-// higher entry, the highest wrapping to low; reverse the other way.
-struct CycleRange {
-    int low = 0;
-    int high = 0;
-    bool reverse = false;
-    double steps_per_second = 0;  // 0 when the file does not say
-    std::string chunk;            // where it came from ("CRNG", "CCRT")
-};
+// Palette entries that cycle, with their motion and rate, as the file gives
+// them (see scene/scene.h). A contiguous range lists low..high in order.
+using CycleRange = scene::Range;
+
+// The first and last entry of a range that runs low..high in order; false
+// for a list that is not contiguous (a DRNG range).
+bool contiguous_bounds(const CycleRange& range, int* low, int* high);
 
 // Reduces a width x height picture of full-colour pixels (red, green,
 // blue) to at most 256 colours: fills palette and one index a pixel.
@@ -40,6 +38,10 @@ struct SourceImage {
     std::vector<uint8_t> pixels;  // width x height, top row first
     std::vector<Rgb> palette;     // 1..256 colours; every pixel indexes it
     std::vector<CycleRange> ranges;  // the active ranges, in file order
+    // The shape of one pixel as the file gives it (ILBM's x/y aspect);
+    // 0 : 0 when it does not say.
+    int aspect_x = 0;
+    int aspect_y = 0;
     // A full-colour picture instead: width x height x (red, green, blue), no
     // palette, and the reducer that makes one. The conversion reduces only
     // the pixels that are shown, after scaling.
@@ -57,7 +59,7 @@ struct MemoryInput {
 };
 
 // Bad input: the message says what is wrong, in one line.
-struct ConvertError : std::runtime_error {
+struct FormatError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 [[noreturn]] void fail(const std::string& message);
@@ -80,6 +82,6 @@ const char* sniff_format(const uint8_t* data, size_t size);
 // Reads any of the formats above.
 SourceImage read_picture(const uint8_t* data, size_t size);
 
-}  // namespace convert
+}  // namespace formats
 
 #endif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF pictures through giflib: the first image, interlaced or not, on its
 // logical screen.
 #include <gif_lib.h>
@@ -5,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
-namespace convert {
+namespace formats {
 
 namespace {
 
@@ -109,4 +110,4 @@ SourceImage read_gif(const uint8_t* data, size_t size) {
     return image;
 }
 
-}  // namespace convert
+}  // namespace formats

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // What every reader shares: the one way to refuse a file, and the size and
 // palette checks.
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace convert {
+namespace formats {
 
 size_t MemoryInput::read(uint8_t* out, size_t length) {
     const size_t count = std::min(length, size - at);
@@ -14,7 +15,21 @@ size_t MemoryInput::read(uint8_t* out, size_t length) {
     return count;
 }
 
-void fail(const std::string& message) { throw ConvertError(message); }
+bool contiguous_bounds(const CycleRange& range, int* low, int* high) {
+    if (range.entries.empty()) {
+        return false;
+    }
+    for (size_t i = 1; i < range.entries.size(); ++i) {
+        if (range.entries[i] != range.entries[i - 1] + 1) {
+            return false;
+        }
+    }
+    *low = range.entries.front();
+    *high = range.entries.back();
+    return true;
+}
+
+void fail(const std::string& message) { throw FormatError(message); }
 
 void check_picture_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel) {
     if (width == 0 || height == 0) {
@@ -42,4 +57,4 @@ void check_pixels_in_palette(const SourceImage& image, const char* palette_name)
     }
 }
 
-}  // namespace convert
+}  // namespace formats

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG pictures through libpng. A palette picture keeps its palette in its
 // order; any other is put over black where it is transparent and reduced to
 // 256 colours by libimagequant.
@@ -7,9 +8,9 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
-namespace convert {
+namespace formats {
 
 namespace {
 
@@ -177,4 +178,4 @@ SourceImage read_png(const uint8_t* data, size_t size) {
     return image;
 }
 
-}  // namespace convert
+}  // namespace formats

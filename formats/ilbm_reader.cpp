@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The IFF picture reader: FORM ILBM (bitplanes) and FORM PBM (one byte a
 // pixel), with the chunks BMHD, CMAP, CAMG, CRNG, CCRT and BODY. Every
 // length is checked against the bytes that are really there.
 #include <cstring>
 
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
-namespace convert {
+namespace formats {
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr uint32_t CAMG_EHB = 0x80;
 constexpr int CRNG_ACTIVE = 1;
 constexpr int CRNG_REVERSE = 2;
 // CRNG rates: 16384 is 60 steps a second.
-constexpr double CRNG_RATE_PER_STEP_PER_SECOND = 16384.0 / 60.0;
 
 uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t be32(const uint8_t* p) {
@@ -170,6 +170,8 @@ SourceImage read_ilbm(const uint8_t* data, size_t size) {
             header.planes = chunk[8];
             header.masking = chunk[9];
             header.compression = chunk[10];
+            image.aspect_x = chunk[14];
+            image.aspect_y = chunk[15];
             have_header = true;
         } else if (id == "CMAP") {
             const size_t colours = std::min<size_t>(length / 3, 256);
@@ -186,15 +188,22 @@ SourceImage read_ilbm(const uint8_t* data, size_t size) {
             const int rate = be16(chunk + 2);
             const int flags = be16(chunk + 4);
             if ((flags & CRNG_ACTIVE) && rate > 0 && chunk[6] < chunk[7]) {
-                image.ranges.push_back({chunk[6], chunk[7], (flags & CRNG_REVERSE) != 0,
-                                        rate / CRNG_RATE_PER_STEP_PER_SECOND, id});
+                CycleRange range = scene::contiguous_range(chunk[6], chunk[7]);
+                range.reverse = (flags & CRNG_REVERSE) != 0;
+                range.rate = scene::rate_from_crng(rate);
+                range.origin = id;
+                image.ranges.push_back(range);
             }
         } else if (id == "CCRT") {
             need(14);
             const int16_t direction = static_cast<int16_t>(be16(chunk));
-            const double seconds = be32(chunk + 4) + be32(chunk + 8) / 1e6;
-            if (direction != 0 && chunk[2] < chunk[3] && seconds > 0) {
-                image.ranges.push_back({chunk[2], chunk[3], direction < 0, 1.0 / seconds, id});
+            const int64_t delay_us = int64_t{be32(chunk + 4)} * 1000000 + be32(chunk + 8);
+            if (direction != 0 && chunk[2] < chunk[3] && delay_us > 0) {
+                CycleRange range = scene::contiguous_range(chunk[2], chunk[3]);
+                range.reverse = direction < 0;
+                range.rate = scene::rate_from_delay_us(delay_us);
+                range.origin = id;
+                image.ranges.push_back(range);
             }
         } else if (id == "BODY") {
             body = chunk;
@@ -229,9 +238,12 @@ SourceImage read_ilbm(const uint8_t* data, size_t size) {
 
     image.width = header.width;
     image.height = header.height;
+    if (image.aspect_x == 0 || image.aspect_y == 0) {
+        image.aspect_x = image.aspect_y = 0;
+    }
     decode_body(header, chunky, body, body_size, image);
     check_pixels_in_palette(image, "CMAP");
     return image;
 }
 
-}  // namespace convert
+}  // namespace formats

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Telling the input formats apart by their first bytes.
 #include <cstring>
 
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
-namespace convert {
+namespace formats {
 
 const char* sniff_format(const uint8_t* data, size_t size) {
     static const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -39,4 +40,4 @@ SourceImage read_picture(const uint8_t* data, size_t size) {
     return read_bmp(data, size);
 }
 
-}  // namespace convert
+}  // namespace formats

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The BMP reader: 1-, 4- and 8-bit palette pictures, bottom-up or top-down,
 // uncompressed, RLE8 or RLE4, with any of the usual information headers.
 // Every offset and run is checked against the file and the bitmap.
 #include <cstring>
 
-#include "tools/convert/source_image.h"
+#include "formats/source_image.h"
 
-namespace convert {
+namespace formats {
 
 namespace {
 
@@ -168,4 +169,4 @@ SourceImage read_bmp(const uint8_t* data, size_t size) {
     return image;
 }
 
-}  // namespace convert
+}  // namespace formats
