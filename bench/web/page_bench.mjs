@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a showing costs the page's main thread, in headless Chromium: the
 // share of the wall time the renderer's main thread spends in tasks
 // (Chrome DevTools protocol, Performance.getMetrics: the TaskDuration delta

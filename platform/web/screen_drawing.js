@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's ways of drawing a screen of colour indices into its canvas,
 // shared by the viewer's showings and the scenes. Each takes the screen as
 // its indices (one byte a pixel, top row first), a serial that changes when

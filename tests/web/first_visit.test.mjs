@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A first visit shows the first sample moving, with no click; what a link
 // may name; and what a showing costs the page: nothing while it waits for a
 // key, one wake of the program for each frame it waits out.
