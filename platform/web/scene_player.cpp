@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: MIT
+// The page's scene player: a scene read by the formats/ readers and stepped
+// by the scene/ module, on a clock that the page's worker gives in
+// wall-clock nanoseconds. It keeps what a showing of a scene holds: the
+// scene, blend on or off, the speed (an exact fraction, 1/8 to 8) and the
+// scene's own time in nanoseconds, paused or running; the worker asks it
+// for the colours at a moment and for the moment of the next change, and
+// draws.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "formats/scene_reader.h"
+#include "scene/scene.h"
+
+namespace {
+
+using Wide = __int128;
+
+constexpr int64_t NS_PER_S = 1000000000;
+// What + and - multiply and divide the speed by, and its bounds.
+const scene::Fraction SPEED_STEP = scene::make_fraction(5, 4);
+const scene::Fraction SLOWEST = scene::make_fraction(1, 8);
+const scene::Fraction FASTEST = scene::make_fraction(8, 1);
+
+struct Player {
+    scene::Scene scene;
+    bool open = false;
+    bool blend = false;
+    bool paused = false;
+    scene::Fraction speed{1, 1};
+    // The scene's time at the wall-clock moment base_wall, in nanoseconds.
+    int64_t base_scene_ns = 0;
+    int64_t base_wall_ns = 0;
+    // Whether the colours can change between steps (blend, or a range that
+    // follows a real number), so that every display frame may differ.
+    bool changes_every_frame = false;
+    bool moves = false;
+};
+
+Player player;
+std::string message;
+uint8_t palette_out[256 * 3];
+// The state for the page: scene time in ns, speed num and den, paused,
+// blend (as doubles, read straight from memory).
+double state_out[5];
+
+int64_t floor_div(Wide num, Wide den) {
+    Wide q = num / den;
+    if ((num % den != 0) && ((num < 0) != (den < 0))) {
+        --q;
+    }
+    return static_cast<int64_t>(q);
+}
+
+int64_t ceil_div(Wide num, Wide den) { return -floor_div(-num, den); }
+
+int64_t scene_ns_at(int64_t wall_ns) {
+    if (player.paused) {
+        return player.base_scene_ns;
+    }
+    return player.base_scene_ns +
+           floor_div(static_cast<Wide>(wall_ns - player.base_wall_ns) * player.speed.num, player.speed.den);
+}
+
+void rebase(int64_t wall_ns) {
+    player.base_scene_ns = scene_ns_at(wall_ns);
+    player.base_wall_ns = wall_ns;
+}
+
+void update_motion() {
+    player.moves = false;
+    player.changes_every_frame = false;
+    for (const scene::Range& range : player.scene.ranges) {
+        if (!scene::range_moves(range)) {
+            continue;
+        }
+        player.moves = true;
+        if (player.blend || scene::changes_between_steps(range)) {
+            player.changes_every_frame = true;
+        }
+    }
+}
+
+// A decimal number (digits with at most one point) or a fraction A/B,
+// exactly; false for anything else or for 0.
+bool parse_speed(const std::string& text, scene::Fraction* out) {
+    const size_t slash = text.find('/');
+    if (slash != std::string::npos) {
+        scene::Fraction a;
+        scene::Fraction b;
+        if (!parse_speed(text.substr(0, slash), &a) || !parse_speed(text.substr(slash + 1), &b)) {
+            return false;
+        }
+        *out = a / b;
+        return true;
+    }
+    int64_t num = 0;
+    int64_t den = 1;
+    bool point = false;
+    bool digits = false;
+    for (char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9' && num < 100000000 && den < 100000000) {
+            num = num * 10 + (c - '0');
+            digits = true;
+            if (point) den *= 10;
+        } else {
+            return false;
+        }
+    }
+    if (!digits || num == 0) {
+        return false;
+    }
+    *out = scene::make_fraction(num, den);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Opens the file's bytes as the scene to play, with the command line's
+// words (count strings, each ended by a zero byte): --blend, --speed X and
+// --range LOW-HIGH[:STEPS_PER_SECOND][:reverse]. 1 when it plays, with the
+// scene's description in tw_player_message; 0 with the one line that says
+// why not. It starts at scene time 0 at wall_ns, running.
+EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const char* words, int count,
+                                        double wall_ns) {
+    player = Player{};
+    message.clear();
+    formats::SceneOptions options;
+    bool blend = false;
+    scene::Fraction speed{1, 1};
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) {
+        args.emplace_back(words);
+        words += std::strlen(words) + 1;
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--blend") {
+            blend = true;
+        } else if (word == "--speed" || word == "--range") {
+            if (i + 1 == args.size()) {
+                message = word + " needs a value";
+                return 0;
+            }
+            const std::string& value = args[++i];
+            if (word == "--speed") {
+                if (!parse_speed(value, &speed) || speed < SLOWEST || FASTEST < speed) {
+                    message = "--speed takes a number from 1/8 to 8 (0.125 to 8), not " + value;
+                    return 0;
+                }
+            } else {
+                scene::Range range;
+                if (!formats::parse_range_option(value, &range, &message)) {
+                    return 0;
+                }
+                options.extra_ranges.push_back(range);
+            }
+        } else {
+            message = "A scene takes --blend, --speed X and --range LOW-HIGH[:STEPS_PER_SECOND][:reverse], not " +
+                      word;
+            return 0;
+        }
+    }
+    try {
+        player.scene = formats::read_scene(data, size, options);
+    } catch (const std::exception& error) {
+        message = error.what();
+        return 0;
+    }
+    player.open = true;
+    player.blend = blend;
+    player.speed = speed;
+    player.base_wall_ns = static_cast<int64_t>(wall_ns);
+    update_motion();
+    for (const std::string& line : formats::describe_scene(player.scene)) {
+        message += line + "\n";
+    }
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tw_player_message() { return message.c_str(); }
+
+EMSCRIPTEN_KEEPALIVE void tw_player_close() { player = Player{}; }
+
+EMSCRIPTEN_KEEPALIVE int tw_player_width() { return player.scene.width; }
+EMSCRIPTEN_KEEPALIVE int tw_player_height() { return player.scene.height; }
+EMSCRIPTEN_KEEPALIVE const uint8_t* tw_player_pixels() { return player.scene.pixels.data(); }
+
+// The shape of one pixel as shown, width : height.
+EMSCRIPTEN_KEEPALIVE int tw_player_pixel_shape(int want_y) {
+    int x = 1;
+    int y = 1;
+    formats::pixel_shape(player.scene, &x, &y);
+    return want_y ? y : x;
+}
+
+// The 256 colours (red, green, blue) at the wall-clock moment.
+EMSCRIPTEN_KEEPALIVE const uint8_t* tw_player_palette(double wall_ns) {
+    scene::Palette palette;
+    scene::palette_at(player.scene, scene::seconds_from_ns(scene_ns_at(static_cast<int64_t>(wall_ns))),
+                      player.blend, &palette);
+    for (int i = 0; i < 256; ++i) {
+        palette_out[3 * i] = palette[i].r;
+        palette_out[3 * i + 1] = palette[i].g;
+        palette_out[3 * i + 2] = palette[i].b;
+    }
+    return palette_out;
+}
+
+// The wall-clock moment of the next change after wall_ns: -1 for none (paused,
+// or nothing moves), 0 for every display frame (blend, or a range that moves
+// between its steps).
+EMSCRIPTEN_KEEPALIVE double tw_player_next_change(double wall_ns) {
+    if (!player.open || player.paused || !player.moves) {
+        return -1;
+    }
+    if (player.changes_every_frame) {
+        return 0;
+    }
+    const int64_t now = scene_ns_at(static_cast<int64_t>(wall_ns));
+    scene::Fraction at;
+    if (!scene::next_step_after(player.scene, scene::seconds_from_ns(now), &at)) {
+        return -1;
+    }
+    const int64_t step_ns = ceil_div(static_cast<Wide>(at.num) * NS_PER_S, at.den);
+    return static_cast<double>(
+        player.base_wall_ns +
+        ceil_div(static_cast<Wide>(step_ns - player.base_scene_ns) * player.speed.den, player.speed.num));
+}
+
+// The keys the player takes: Space pauses and goes on, B turns blend on and
+// off, + and - make it 1.25 times faster and slower (1/8 to 8). 1 when the
+// key was one of them.
+EMSCRIPTEN_KEEPALIVE int tw_player_key(int key, double wall_ns) {
+    if (!player.open) {
+        return 0;
+    }
+    const int64_t wall = static_cast<int64_t>(wall_ns);
+    switch (key) {
+    case ' ':
+        rebase(wall);
+        player.paused = !player.paused;
+        return 1;
+    case 'b':
+    case 'B':
+        player.blend = !player.blend;
+        update_motion();
+        return 1;
+    case '+':
+    case '-': {
+        rebase(wall);
+        scene::Fraction speed = key == '+' ? player.speed * SPEED_STEP : player.speed / SPEED_STEP;
+        if (FASTEST < speed) speed = FASTEST;
+        if (speed < SLOWEST) speed = SLOWEST;
+        player.speed = speed;
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+// Puts the scene at scene_ns and pauses it there (for scripts that look at
+// chosen moments).
+EMSCRIPTEN_KEEPALIVE void tw_player_seek(double scene_ns, double wall_ns) {
+    player.base_scene_ns = static_cast<int64_t>(scene_ns);
+    player.base_wall_ns = static_cast<int64_t>(wall_ns);
+    player.paused = true;
+}
+
+EMSCRIPTEN_KEEPALIVE const double* tw_player_state(double wall_ns) {
+    state_out[0] = static_cast<double>(scene_ns_at(static_cast<int64_t>(wall_ns)));
+    state_out[1] = static_cast<double>(player.speed.num);
+    state_out[2] = static_cast<double>(player.speed.den);
+    state_out[3] = player.paused ? 1 : 0;
+    state_out[4] = player.blend ? 1 : 0;
+    return state_out;
+}
+
+}  // extern "C"
