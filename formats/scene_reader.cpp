@@ -55,7 +55,16 @@ scene::Scene scene_from_image(SourceImage image) {
 }
 
 scene::Scene read_scene(const uint8_t* data, size_t size, const SceneOptions& options) {
-    scene::Scene result = scene_from_image(read_picture(data, size));
+    // The binary formats go first: their signatures are exact, while a JSON
+    // scene is told by its first characters.
+    scene::Scene result;
+    if (sniff_format(data, size)) {
+        result = scene_from_image(read_picture(data, size));
+    } else if (looks_like_json_scene(data, size)) {
+        result = read_json_scene(data, size);
+    } else {
+        fail("not a scene this program reads (IFF ILBM or PBM, Canvas Cycle's JSON, GIF, PNG or BMP)");
+    }
     if (result.ranges.empty()) {
         for (const scene::Range& range : options.extra_ranges) {
             if (range.entries.empty() || range.entries.back() >= result.colours) {

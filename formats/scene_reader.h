@@ -27,6 +27,14 @@ struct SceneOptions {
 // Reads the file's bytes into a scene; throws FormatError with one line.
 scene::Scene read_scene(const uint8_t* data, size_t size, const SceneOptions& options);
 
+// Canvas Cycle's scenes: strict JSON, a JavaScript object literal (bare
+// keys, single quotes) or either inside a call NAME(...);. Told by content:
+// the first character that is not a space is '{', or a name (dots allowed)
+// followed by '('.
+bool looks_like_json_scene(const uint8_t* data, size_t size);
+// Throws FormatError with one line.
+scene::Scene read_json_scene(const uint8_t* data, size_t size);
+
 // A picture from one of the picture readers as a scene (a full-colour one is
 // reduced to 256 colours first).
 scene::Scene scene_from_image(SourceImage image);
