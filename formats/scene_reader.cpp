@@ -58,7 +58,11 @@ scene::Scene read_scene(const uint8_t* data, size_t size, const SceneOptions& op
     // The binary formats go first: their signatures are exact, while a JSON
     // scene is told by its first characters.
     scene::Scene result;
-    if (sniff_format(data, size)) {
+    const char* format = sniff_format(data, size);
+    if (format && std::strcmp(format, "bmp") == 0 &&
+        read_viewer_picture(data, size, options.viewer_program_path, &result)) {
+        // The viewer's own picture, with its range and pace.
+    } else if (format) {
         result = scene_from_image(read_picture(data, size));
     } else if (looks_like_json_scene(data, size)) {
         result = read_json_scene(data, size);
