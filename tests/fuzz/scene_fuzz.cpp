@@ -90,25 +90,15 @@ void check(const scene::Scene& s, const uint8_t* data, size_t size) {
 }  // namespace
 
 // ---- The platform, as far as the viewer's loader and settings file need
-// it (files are the host's own); nothing here may end the process ----
-uint8_t bios_get_video_mode() { return 3; }
-void bios_set_video_mode(uint8_t) {}
-void bios_set_dac_block(uint16_t, uint16_t, const uint8_t*) {}
-int16_t vbe_get_controller_info(uint8_t*) { return 0; }
+// it (files are the host's own, the rest is idle_platform.cpp); nothing
+// here may end the process ----
 int16_t vbe_set_mode(uint16_t) { return 0; }
 void vbe_set_window(uint16_t) {}
-void vbe_set_dac_width(uint8_t) {}
 void vram_write(uint16_t, uint8_t) {}
-uint16_t far_peek_word(uint16_t, uint16_t) { return 0xFFFF; }
-int16_t key_available() { return 1; }
-int16_t read_key() { return 27; }
-int32_t timer_ticks() { return 0; }
-void timer_pause() {}
-void delay_ms(uint16_t) {}
-void platform_exit(int) { require(false, "reading a scene never ends the process"); abort(); }
-const char* platform_program_path(const char* argument0) { return argument0; }
-void* platform_alloc(size_t size) { return malloc(size); }
-void platform_free(void* block) { free(block); }
+void platform_exit(int) {
+    require(false, "reading a scene never ends the process");
+    abort();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     formats::SceneOptions options;
