@@ -4,7 +4,6 @@
 // range moves as the viewer's animation loop moves it.
 #include <cstdio>
 
-#include "animation/animation.h"
 #include "app/app.h"
 #include "base/platform.h"
 #include "base/run.h"
@@ -12,25 +11,6 @@
 #include "picture/picture.h"
 
 namespace formats {
-
-namespace {
-
-// A frame time of 0 waits for nothing, so each step lasts one refresh of
-// the display.
-constexpr int64_t REFRESH_HZ = 60;
-
-}  // namespace
-
-scene::Fraction viewer_rate(int16_t frame_ms) {
-    const FrameWait wait = frame_wait(frame_ms);
-    if (wait.ticks > 0) {
-        return scene::make_fraction(TIMER_CLOCK_HZ, int64_t{TIMER_TICK_DIVISOR} * wait.ticks);
-    }
-    if (wait.delay_ms > 0) {
-        return scene::make_fraction(1000, wait.delay_ms);
-    }
-    return scene::make_fraction(REFRESH_HZ, 1);
-}
 
 bool read_viewer_picture(const uint8_t* data, size_t size, const char* program_path, scene::Scene* out) {
     // The loader reads a stream; the bytes in memory are one. Its checks
