@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Canvas Cycle's scenes: one object with width, height, colors ([r, g, b]),
 // cycles ({low, high, rate, reverse}) and pixels (row-major indices). The
 // object may be strict JSON, a JavaScript object literal (bare keys, single
@@ -29,6 +30,30 @@ bool is_space(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool starts_name(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
 bool in_name(uint8_t c) { return starts_name(c) || is_digit(c); }
+
+// Past spaces and comments from `at`; *unclosed tells of a /* comment that
+// never ends (then the end is returned).
+size_t skip_blank(const uint8_t* data, size_t size, size_t at, bool* unclosed) {
+    *unclosed = false;
+    while (at < size) {
+        if (is_space(data[at])) {
+            ++at;
+        } else if (data[at] == '/' && at + 1 < size && data[at + 1] == '/') {
+            while (at < size && data[at] != '\n') ++at;
+        } else if (data[at] == '/' && at + 1 < size && data[at + 1] == '*') {
+            size_t close = at + 2;
+            while (close + 1 < size && !(data[close] == '*' && data[close + 1] == '/')) ++close;
+            if (close + 1 >= size) {
+                *unclosed = true;
+                return size;
+            }
+            at = close + 2;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
 
 // Past a UTF-8 byte order mark.
 size_t after_bom(const uint8_t* data, size_t size) {
@@ -110,21 +135,10 @@ private:
     }
 
     void skip_space() {
-        while (p_ < end_) {
-            if (is_space(*p_)) {
-                ++p_;
-            } else if (*p_ == '/' && end_ - p_ >= 2 && p_[1] == '/') {
-                while (p_ < end_ && *p_ != '\n') ++p_;
-            } else if (*p_ == '/' && end_ - p_ >= 2 && p_[1] == '*') {
-                const uint8_t* close = p_ + 2;
-                while (close < end_ && !(*close == '*' && end_ - close >= 2 && close[1] == '/')) ++close;
-                if (close >= end_) {
-                    refuse("a comment that never ends");
-                }
-                p_ = close + 2;
-            } else {
-                return;
-            }
+        bool unclosed = false;
+        p_ = begin_ + skip_blank(begin_, static_cast<size_t>(end_ - begin_), static_cast<size_t>(p_ - begin_), &unclosed);
+        if (unclosed) {
+            refuse("a comment that never ends");
         }
     }
 
@@ -451,8 +465,8 @@ private:
 }  // namespace
 
 bool looks_like_json_scene(const uint8_t* data, size_t size) {
-    size_t at = after_bom(data, size);
-    while (at < size && is_space(data[at])) ++at;
+    bool unclosed = false;
+    size_t at = skip_blank(data, size, after_bom(data, size), &unclosed);
     if (at < size && data[at] == '{') {
         return true;
     }
@@ -460,7 +474,7 @@ bool looks_like_json_scene(const uint8_t* data, size_t size) {
     if (end == at) {
         return false;
     }
-    while (end < size && is_space(data[end])) ++end;
+    end = skip_blank(data, size, end, &unclosed);
     return end < size && data[end] == '(';
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the player, the export tool and the page open, read by content
 // into one scene: IFF ILBM/PBM with their ranges, Canvas Cycle's JSON
 // scenes, the viewer's own BMP (its one range at the viewer's pace), and any
@@ -29,8 +30,8 @@ scene::Scene read_scene(const uint8_t* data, size_t size, const SceneOptions& op
 
 // Canvas Cycle's scenes: strict JSON, a JavaScript object literal (bare
 // keys, single quotes) or either inside a call NAME(...);. Told by content:
-// the first character that is not a space is '{', or a name (dots allowed)
-// followed by '('.
+// the first character that is not a space or in a comment is '{', or a name
+// (dots allowed) followed by '('.
 bool looks_like_json_scene(const uint8_t* data, size_t size);
 // Throws FormatError with one line.
 scene::Scene read_json_scene(const uint8_t* data, size_t size);

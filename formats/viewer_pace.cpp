@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pace of the viewer's showing, from the viewer's own rule for waiting a
 // frame out (kept apart from the picture reading so that a user of the
 // pace alone needs no more of the core than that rule).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's own picture, read as the viewer reads and shows it: the
 // viewer's loader checks the file and takes its parameters and colour
 // table, the viewer's pacing rule gives the steps a second, and the one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of the platform seam a fuzzer never looks at: a text-mode
 // adapter without VESA, keys that say Esc, a clock that stands still, and
 // plain heap blocks. Each fuzzer adds the display memory, the exit and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzing the scene readers (read_scene, and the JSON and IFF readers on
 // their own) and the stepping behind them. Any bytes are either refused with
 // one line, or they give a scene whose pixels and ranges lie in its palette;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scene readers: ILBM and PBM pixels as netpbm's ilbmtoppm decodes the
 // same files, every range of CRNG, CCRT and DRNG as the file lists them, the
 // JSON scenes in their three spellings, and bad input refused with one line.
@@ -318,7 +319,8 @@ TEST(JsonScenes, TheThreeSpellingsReadAlike) {
     EXPECT_EQ(ranges_text(strict),
               "JSON:1,2,3@30/1 JSON:0,1,2,3,4,5@15/1r JSON:2,3,4,5@40965/4096m2 JSON:0,1,2@60/1m3 "
               "JSON:3,4,5@375/1024m4 ");
-    for (const std::string& text : {std::string(LITERAL), call, "\xEF\xBB\xBF" + std::string(STRICT),
+    for (const std::string& text : {std::string(LITERAL), call, "/* a scene */ // of ours\n" + call,
+                                    "\xEF\xBB\xBF" + std::string(STRICT),
                                     std::string("\n\t scene ( ") + STRICT + " )"}) {
         const scene::Scene other = read(text_bytes(text));
         EXPECT_EQ(other.pixels, strict.pixels) << text;
@@ -335,6 +337,14 @@ TEST(JsonScenes, TheThreeSpellingsReadAlike) {
     const scene::Scene still = read(text_bytes(R"({width:1,height:1,colors:[[1,2,3],[4,5,6],[7,8,9],[1,1,1],[2,2,2]],pixels:[4]})"), options);
     EXPECT_EQ(ranges_text(still), "--range:1,2,3,4@5/2r ");
     EXPECT_EQ(formats::describe_scene(still).front(), "1 x 1, 5 colours, 1 range");
+}
+
+// The fuzzer's seeds are scenes of every kind the readers take.
+TEST(Seeds, EveryOneReadsWithItsRanges) {
+    for (const char* name : {"scene.json", "scene_literal.js", "scene_call.js", "drng.lbm", "crng_flag_zero.lbm"}) {
+        const scene::Scene s = read(fixture::read_file(std::string(SEED_DIR) + "/" + name));
+        EXPECT_GE(s.ranges.size(), 2u) << name;
+    }
 }
 
 // ---- Bad input: one line, refused ----

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stepping of scenes (scene/), against a model written here from the
 // rules as a reader of the module would state them: whole steps are taken
 // one at a time from the first palette, the swings follow their real shift

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's own pictures as scenes: frame for frame what the viewer
 // itself shows (recorded by the export tool's recorder, one viewer run a
 // process), at the pace of the settings file beside the viewer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records the viewer's own showing of a picture: viewer_states VIEWER_PATH
 // PICTURE OUTPUT runs the viewer (its settings file named after
 // VIEWER_PATH) through the export tool's recorder and writes what it showed:
