@@ -339,6 +339,31 @@ TEST(JsonScenes, TheThreeSpellingsReadAlike) {
     EXPECT_EQ(formats::describe_scene(still).front(), "1 x 1, 5 colours, 1 range");
 }
 
+// GIF and PNG pictures are still, as Pillow wrote them, unless ranges are
+// given; a full-colour one is reduced to the colours it uses.
+TEST(OtherPictures, AreStillUnlessRangesAreGiven) {
+    if (!have_tools()) GTEST_SKIP() << "Pillow is missing";
+    const std::string dir = process::temp_dir();
+    const Source source = pattern(40, 30, 4, 5);
+    formats::SceneOptions options;
+    std::string error;
+    scene::Range given;
+    ASSERT_TRUE(formats::parse_range_option("1-3:12", &given, &error)) << error;
+    options.extra_ranges.push_back(given);
+    for (const char* format : {"gif", "png", "png-rgb"}) {
+        const Bytes file = fixture::read_file(pillow_encode(source, format, dir + "/in." + format));
+        const scene::Scene still = read(file);
+        EXPECT_TRUE(still.ranges.empty()) << format;
+        ASSERT_EQ(still.pixels.size(), source.pixels.size()) << format;
+        for (size_t p = 0; p < still.pixels.size(); ++p) {
+            const scene::Rgb& c = still.palette[still.pixels[p]];
+            const Colour& want = source.palette[source.pixels[p]];
+            ASSERT_EQ((Colour{c.r, c.g, c.b}), want) << format << " pixel " << p;
+        }
+        EXPECT_EQ(ranges_text(read(file, options)), "--range:1,2,3@12/1 ") << format;
+    }
+}
+
 // The fuzzer's seeds are scenes of every kind the readers take.
 TEST(Seeds, EveryOneReadsWithItsRanges) {
     for (const char* name : {"scene.json", "scene_literal.js", "scene_call.js", "drng.lbm", "crng_flag_zero.lbm"}) {
