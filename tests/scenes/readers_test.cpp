@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "formats/byte_run1.h"
 #include "formats/scene_reader.h"
 #include "tests/convert/convert_support.h"
 #include "tests/support/fixture.h"
@@ -69,33 +70,6 @@ void set_be16(Bytes& b, size_t at, int v) {
     b[at + 1] = static_cast<uint8_t>(v);
 }
 
-// ByteRun1: runs of three or more equal bytes as repeats, the rest as
-// literals, each within its row.
-Bytes byte_run1(const uint8_t* row, size_t size) {
-    Bytes out;
-    size_t i = 0;
-    while (i < size) {
-        size_t run = 1;
-        while (i + run < size && run < 128 && row[i + run] == row[i]) ++run;
-        if (run >= 3) {
-            out.push_back(static_cast<uint8_t>(257 - run));
-            out.push_back(row[i]);
-            i += run;
-            continue;
-        }
-        size_t literal = 0;
-        while (i + literal < size && literal < 128 &&
-               !(i + literal + 2 < size && row[i + literal] == row[i + literal + 1] &&
-                 row[i + literal] == row[i + literal + 2])) {
-            ++literal;
-        }
-        out.push_back(static_cast<uint8_t>(literal - 1));
-        for (size_t k = 0; k < literal; ++k) out.push_back(row[i + k]);
-        i += literal;
-    }
-    return out;
-}
-
 // A FORM of type `type` from its chunks.
 Bytes form(const char* type, const std::vector<Bytes>& chunks) {
     Bytes out = {'F', 'O', 'R', 'M', 0, 0, 0, 0, static_cast<uint8_t>(type[0]), static_cast<uint8_t>(type[1]),
@@ -131,7 +105,11 @@ Bytes pbm_of(const Source& source, bool compress) {
     for (int y = 0; y < source.height; ++y) {
         Bytes row(row_bytes, 0);
         std::copy_n(&source.pixels[static_cast<size_t>(y) * source.width], source.width, row.begin());
-        append(body, compress ? byte_run1(row.data(), row.size()) : row);
+        if (compress) {
+            formats::pack_byte_run1(row.data(), row.size(), body);
+        } else {
+            append(body, row);
+        }
     }
     return form("PBM ", {bmhd(source.width, source.height, 8, compress ? 1 : 0), cmap(source), chunk("BODY", body)});
 }
