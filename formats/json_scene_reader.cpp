@@ -6,6 +6,7 @@
 // NAME(...); as the scenes' own files are written. Unknown keys are skipped
 // whatever their value. The parser reads the bytes once, front to back,
 // keeping only the scene itself: pixels go straight into one byte each.
+#include <algorithm>
 #include <cstring>
 
 #include "formats/scene_reader.h"
@@ -391,6 +392,10 @@ private:
         pixels_.clear();
         have_pixels_ = true;
         if (!open('[', ']', "'[' opening pixels")) return;
+        // Every pixel but the last takes two bytes at least ("0,"): room for
+        // them all at once, so the list never grows past its limit by
+        // doubling.
+        pixels_.reserve(std::min<size_t>(static_cast<size_t>(end_ - p_) / 2 + 1, MAX_WORK_BYTES));
         do {
             if (pixels_.size() >= MAX_WORK_BYTES) {
                 refuse("more than 64 MiB of pixels");
