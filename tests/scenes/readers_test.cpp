@@ -441,6 +441,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"json_unknown_motion",
                 [] { return json("{width:1,height:1,colors:[[1,2,3],[1,2,3]],cycles:[{low:0,high:1,rate:10,reverse:6}],pixels:[0]}"); },
                 "moves by reverse 6"},
+        // Faster than 2^24 CRNG units (61440 steps a second) is refused:
+        // the stepping is exact up to there.
+        BadCase{"json_rate_too_fast",
+                [] { return json("{width:1,height:1,colors:[[1,2,3],[1,2,3]],cycles:[{low:0,high:1,rate:16777217}],pixels:[0]}"); },
+                "has rate 16777217; at most 16777216"},
         BadCase{"json_string_never_ends", [] { return json("{width:1,height:1,name:'abc"); }, "a string that never ends"},
         BadCase{"json_deep_nesting", [] { return json("{x:" + std::string(5000, '[')); }, "nested more than"},
         BadCase{"json_fraction_for_a_size", [] { return json("{width:1.5}"); }, "width is not a whole number"},

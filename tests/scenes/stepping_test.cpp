@@ -213,6 +213,17 @@ TEST(Stepping, StepsAtAndPositionCountWholeSteps) {
     const Range ccrt = span(0, 3, scene::rate_from_delay_us(1250000));  // 1.25 s a step
     EXPECT_EQ(scene::steps_at(ccrt, make_fraction(5, 1)), 4);
     EXPECT_EQ(scene::steps_at(ccrt, make_fraction(4999999, 1000000)), 3);
+    // At the edge of what the readers give and a showing reaches (the
+    // fastest rate, 2^24 steps a second, at 2^63 - 1 ns): still exact, and
+    // the next step still comes after.
+    const Range fastest = span(0, 3, scene::rate_from_crng(int64_t{1} << 24));
+    const Fraction late = scene::seconds_from_ns(INT64_MAX);
+    const int64_t late_steps = static_cast<int64_t>(static_cast<__int128>(INT64_MAX) * 61440 / 1000000000);
+    EXPECT_EQ(scene::steps_at(fastest, late), late_steps);
+    Fraction after;
+    ASSERT_TRUE(scene::next_step_after(scene_of({fastest}), late, &after));
+    EXPECT_TRUE(late < after);
+    EXPECT_TRUE(after == make_fraction(late_steps + 1, 61440));
     // A range that cannot move stays where it is.
     EXPECT_EQ(scene::steps_at(span(5, 5, make_fraction(10, 1)), make_fraction(100, 1)), 0);
     EXPECT_EQ(scene::steps_at(span(5, 9, make_fraction(0, 1)), make_fraction(100, 1)), 0);
