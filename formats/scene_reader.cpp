@@ -84,6 +84,29 @@ scene::Scene read_scene(const uint8_t* data, size_t size, const SceneOptions& op
     return result;
 }
 
+bool parse_decimal(const std::string& text, scene::Fraction* out) {
+    int64_t num = 0;
+    int64_t den = 1;
+    bool point = false;
+    bool digits = false;
+    for (char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9' && num < 100000000) {
+            num = num * 10 + (c - '0');
+            digits = true;
+            if (point) den *= 10;
+        } else {
+            return false;
+        }
+    }
+    if (!digits || num == 0 || den > 1000000) {
+        return false;
+    }
+    *out = scene::make_fraction(num, den);
+    return true;
+}
+
 bool parse_range_option(const std::string& text, scene::Range* out, std::string* error) {
     int low = 0;
     int high = 0;
@@ -109,28 +132,10 @@ bool parse_range_option(const std::string& text, scene::Range* out, std::string*
             range.reverse = true;
             continue;
         }
-        // A decimal rate, kept exactly: digits, at most one point.
-        int64_t num = 0;
-        int64_t den = 1;
-        bool point = false;
-        bool digits = false;
-        for (char c : part) {
-            if (c == '.' && !point) {
-                point = true;
-            } else if (c >= '0' && c <= '9' && num < 100000000) {
-                num = num * 10 + (c - '0');
-                digits = true;
-                if (point) den *= 10;
-            } else {
-                digits = false;
-                break;
-            }
-        }
-        if (!digits || num == 0 || den > 1000000) {
+        if (!parse_decimal(part, &range.rate)) {
             *error = "--range: a rate of steps a second above 0 is wanted, not " + part;
             return false;
         }
-        range.rate = scene::make_fraction(num, den);
     }
     *out = range;
     return true;

@@ -54,6 +54,11 @@ scene::Fraction viewer_rate(int16_t frame_ms);
 // reduced to 256 colours first).
 scene::Scene scene_from_image(SourceImage image);
 
+// A decimal number above 0 (digits with at most one point; below 10^8 in
+// all and at most six places after the point), kept exactly; false for
+// anything else.
+bool parse_decimal(const std::string& text, scene::Fraction* out);
+
 // Parses LOW-HIGH[:STEPS_PER_SECOND][:reverse] (the --range option); on
 // failure false, with the reason in error.
 bool parse_range_option(const std::string& text, scene::Range* out, std::string* error);

@@ -3,14 +3,17 @@
 // share of the wall time the renderer's main thread spends in tasks
 // (Chrome DevTools protocol, Performance.getMetrics: the TaskDuration delta
 // over a window of WINDOW_MS, after the showing has run for SETTLE_MS),
-// the median of ROUNDS windows, each in a fresh tab. Beside it: the same
-// share for a tab that does nothing but a timer at the lake's pace, and a
-// timer with a one-pixel canvas change (what the browser itself takes for
-// a wake and for a changed frame); the time of one present of the lake's
-// palette step with each way of drawing, waited out by reading a pixel
-// back; the share of the lake's showing with each way; and the time of one
-// yield of the program to the browser and back (an Asyncify unwind and
-// rewind, a turn of the event loop and a frame of -f -f -f).
+// the median of ROUNDS windows, each in a fresh tab; and beside it the
+// processor time of the whole browser (every process, SystemInfo.
+// getProcessInfo) over the same window, which also counts the scene
+// worker, the compositor and the GPU process. Then: the same figures for a
+// tab that does nothing (or only a timer, or a timer and a one-pixel canvas
+// change, at the lake's pace and every display frame), which is what the
+// browser itself takes for a wake and for a changed frame; the time of one
+// present of the lake's palette step with each way of drawing, waited out by
+// reading a pixel back; the share of the lake's showing with each way; and
+// the time of one yield of the program to the browser and back (an Asyncify
+// unwind and rewind, a turn of the event loop and a frame of -f -f -f).
 //
 // Run from the build: node build/tests/web/page_bench.mjs [ROUNDS]
 import fs from 'node:fs';
@@ -28,32 +31,46 @@ const metric = (m, name) => m.metrics.find((x) => x.name === name).value;
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
 const percent = (v) => (100 * v).toFixed(v < 0.01 ? 3 : 2) + ' %';
 
-// The main thread's busy share of a tab over one window.
-async function busyShare(page) {
+// The main thread's busy share of a tab over one window, and the whole
+// browser's processor share over the same window.
+async function busyShare(session, page) {
   const cdp = await page.createCDPSession();
+  const browser = await session.chromium.browser.target().createCDPSession();
+  const processTime = async () => (await browser.send('SystemInfo.getProcessInfo')).processInfo
+    .reduce((sum, p) => sum + p.cpuTime, 0);
   await cdp.send('Performance.enable', { timeDomain: 'timeTicks' });
   const before = await cdp.send('Performance.getMetrics');
+  const processBefore = await processTime();
   await pause(WINDOW_MS);
   const after = await cdp.send('Performance.getMetrics');
+  const processAfter = await processTime();
   await cdp.detach();
-  return (metric(after, 'TaskDuration') - metric(before, 'TaskDuration')) /
-         (metric(after, 'Timestamp') - metric(before, 'Timestamp'));
+  await browser.detach();
+  const wall = metric(after, 'Timestamp') - metric(before, 'Timestamp');
+  return { main: (metric(after, 'TaskDuration') - metric(before, 'TaskDuration')) / wall,
+           whole: (processAfter - processBefore) / wall };
 }
 
+// A showing (a viewer run or a scene) from its address.
 async function showingShare(session, query) {
   const shares = [];
   for (let round = 0; round < ROUNDS; round++) {
     const page = await session.page(query);
-    await waitForShowing(page);
+    if (query.includes('scene=')) {
+      await page.waitForFunction(() => window.tintwave.scene.opened && window.tintwave.scene.ok);
+    } else {
+      await waitForShowing(page);
+    }
     await pause(SETTLE_MS);
-    shares.push(await busyShare(page));
+    shares.push(await busyShare(session, page));
     await page.close();
   }
   return shares;
 }
 
-// A blank tab with a canvas shown as the page shows its screen, running
-// body every period ms.
+// A blank tab with a canvas shown as the page shows its screen: doing
+// nothing (period null), or every period ms (0: every display frame) waking
+// and, with draws, changing one pixel of the canvas.
 async function floorShare(session, period, draws) {
   const shares = [];
   for (let round = 0; round < ROUNDS; round++) {
@@ -74,43 +91,51 @@ async function floorShare(session, period, draws) {
           context.putImageData(image, 100, 100);
         }
         n++;
-        setTimeout(tick, period);
+        if (period === 0) requestAnimationFrame(tick); else setTimeout(tick, period);
       };
-      tick();
+      if (period !== null) tick();
     }, period, draws);
     await pause(SETTLE_MS);
-    shares.push(await busyShare(page));
+    shares.push(await busyShare(session, page));
     await page.close();
   }
   return shares;
 }
 
-const shown = (shares) => `${percent(median(shares))} (${shares.map(percent).join(', ')})`;
+const each = (shares, key) => `${percent(median(shares.map((v) => v[key])))} ` +
+  `(${shares.map((v) => percent(v[key])).join(', ')})`;
+const shown = (shares) => `${each(shares, 'main')} | ${each(shares, 'whole')}`;
 
 const session = pageSession();
 await session.open();
 try {
   const lake = '?picture=samples/lake.bmp';
+  const harbour = '?scene=samples/harbour.lbm';
   const rows = [
     ['lake, default pace', '≤ 0.5 %', lake],
     ['lake, step mode waiting for a key', '≤ 0.05 %', lake + '&args=-k'],
     ['lake, -s', '≤ 0.2 %', lake + '&args=-s'],
+    ['harbour.lbm (640 × 480, 16 ranges), no blend', '≤ 2 %', harbour],
+    ['harbour.lbm, blend (60 Hz)', '≤ 6 %', harbour + '&args=--blend'],
   ];
-  console.log(`Main-thread busy share, median of ${ROUNDS} windows of ${WINDOW_MS / 1000} s (each window):\n`);
-  console.log('| showing | goal | figure |\n|---|---|---|');
+  console.log(`Median of ${ROUNDS} windows of ${WINDOW_MS / 1000} s (each window in brackets):\n`);
+  console.log('| showing | goal | main thread | whole browser |\n|---|---|---|---|');
   for (const [name, goal, query] of rows) {
     console.log(`| ${name} | ${goal} | ${shown(await showingShare(session, query))} |`);
   }
 
-  console.log('\nThe browser alone, a blank tab at the lake\'s pace:\n');
-  console.log('| tab | share |\n|---|---|');
+  console.log('\nThe browser alone, a blank tab:\n');
+  console.log('| tab | main thread | whole browser |\n|---|---|---|');
+  console.log(`| doing nothing | ${shown(await floorShare(session, null, false))} |`);
   console.log(`| a timer every ${LAKE_FRAME_MS.toFixed(0)} ms | ${shown(await floorShare(session, LAKE_FRAME_MS, false))} |`);
   console.log(`| the timer and a one-pixel canvas change | ${shown(await floorShare(session, LAKE_FRAME_MS, true))} |`);
+  console.log(`| a one-pixel canvas change every display frame | ${shown(await floorShare(session, 0, true))} |`);
 
   // The lake's cycled colours start at the entry its byte 50 names.
   const cycleStart = fs.readFileSync(path.join(WEB_DIR, 'samples', 'lake.bmp'))[50];
   console.log('\nWays of drawing, the lake\'s palette step:\n');
-  console.log('| way | one present (5 rounds of 300) | lake, default pace, main thread |\n|---|---|---|');
+  console.log('| way | one present (5 rounds of 300) | lake, default pace: main thread | whole browser |\n' +
+              '|---|---|---|---|');
   for (const way of ['2d', 'full', 'webgl']) {
     const page = await session.page(lake + '&args=-k');
     await waitForShowing(page);
@@ -121,7 +146,7 @@ try {
     await page.close();
     const present = times.includes(null) ? 'not available'
       : `${Math.min(...times).toFixed(3)}–${Math.max(...times).toFixed(3)} ms`;
-    const share = times.includes(null) ? '' : shown(await showingShare(session, `${lake}&renderer=${way}`));
+    const share = times.includes(null) ? ' | ' : shown(await showingShare(session, `${lake}&renderer=${way}`));
     console.log(`| ${way} | ${present} | ${share} |`);
   }
 

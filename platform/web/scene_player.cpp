@@ -87,38 +87,18 @@ void update_motion() {
     }
 }
 
-// A decimal number (digits with at most one point) or a fraction A/B,
-// exactly; false for anything else or for 0.
+// A decimal number or a fraction A/B of two, exactly.
 bool parse_speed(const std::string& text, scene::Fraction* out) {
     const size_t slash = text.find('/');
-    if (slash != std::string::npos) {
-        scene::Fraction a;
-        scene::Fraction b;
-        if (!parse_speed(text.substr(0, slash), &a) || !parse_speed(text.substr(slash + 1), &b)) {
-            return false;
-        }
-        *out = a / b;
-        return true;
+    if (slash == std::string::npos) {
+        return formats::parse_decimal(text, out);
     }
-    int64_t num = 0;
-    int64_t den = 1;
-    bool point = false;
-    bool digits = false;
-    for (char c : text) {
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9' && num < 100000000 && den < 100000000) {
-            num = num * 10 + (c - '0');
-            digits = true;
-            if (point) den *= 10;
-        } else {
-            return false;
-        }
-    }
-    if (!digits || num == 0) {
+    scene::Fraction a;
+    scene::Fraction b;
+    if (!formats::parse_decimal(text.substr(0, slash), &a) || !formats::parse_decimal(text.substr(slash + 1), &b)) {
         return false;
     }
-    *out = scene::make_fraction(num, den);
+    *out = a / b;
     return true;
 }
 

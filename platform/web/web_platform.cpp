@@ -39,7 +39,8 @@ EM_JS(int, tw_stop_requested, (), { return Module['page'].stopRequested() ? 1 : 
 EM_JS(int, tw_keys_waiting, (), { return Module['page'].keysWaiting(); });
 EM_JS(int, tw_take_key, (), { return Module['page'].takeKey(); });
 
-// The frame time of the tick-paced frame wait in progress, 0 outside one.
+// The frame time of the frame wait in progress, while one is.
+bool in_frame_wait = false;
 int16_t frame_wait_ms = 0;
 
 const double start_ms = emscripten_get_now();
@@ -102,8 +103,9 @@ int32_t timer_ticks() {
 void timer_pause() {
     const int32_t now_ticks = raw_ticks();
     int32_t until = now_ticks + 1;
-    if (frame_wait_ms >= TICK_MS) {
-        const int32_t frame_end = last_frame_tick + frame_wait_ms / TICK_MS;
+    const FrameWait wait = frame_wait(frame_wait_ms);
+    if (in_frame_wait && wait.ticks > 0) {
+        const int32_t frame_end = last_frame_tick + wait.ticks;
         if (sub32(frame_end, until) > 0) {
             until = frame_end;
         }
@@ -127,9 +129,10 @@ void delay_ms(uint16_t ms) {
 // itself is the core's own, unchanged.
 extern "C" void __real__Z10wait_frames(int16_t frame_ms);
 extern "C" void __wrap__Z10wait_frames(int16_t frame_ms) {
+    in_frame_wait = true;
     frame_wait_ms = frame_ms;
     __real__Z10wait_frames(frame_ms);
-    frame_wait_ms = 0;
+    in_frame_wait = false;
 }
 
 // ---- Process and files ----

@@ -8,7 +8,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { pageSession, tempDir } from './support.mjs';
+import { WEB_DIR, WEB_FRAMES, pageSession, tempDir } from './support.mjs';
 
 const session = pageSession();
 before(session.open);
@@ -25,7 +25,10 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // s places up the list (the last to the first), so entries[i] shows the
 // colour of entries[(i - s) mod n]; reverse goes the other way. With blend,
 // entries[i] shows that colour mixed with the one that comes there at the
-// next step, by f = t r - s: per channel floor(a (1 - f) + b f).
+// next step, by f = t r - s: per channel floor(a (1 - f) + b f). A range
+// that goes back and forth follows a = (t r) mod 2n: it stands at x = a
+// while a < n, then at x = 2n - a, shifted floor(x) places, blending
+// towards one place more by x - floor(x).
 
 const NS = 1000000000n;
 
@@ -40,8 +43,14 @@ function paletteAt(base, ranges, ns, blend) {
     const [num, den] = range.rate;
     const whole = BigInt(ns) * num;
     const per = NS * den;
-    const steps = whole / per;
-    const part = whole % per;
+    let steps = whole / per;
+    let part = whole % per;
+    if (range.bounce) {
+      const a = whole % (per * 2n * n);
+      const x = a < per * n ? a : per * 2n * n - a;
+      steps = x / per;
+      part = x % per;
+    }
     const colourAt = (i, s) => {
       const k = ((range.reverse ? BigInt(i) + s : BigInt(i) - s) % n + n) % n;
       return base[range.entries[Number(k)]];
@@ -94,7 +103,38 @@ function testScene() {
   const file = path.join(dir, 'ranges.lbm');
   const made = spawnSync(WRITE_TEST_ILBM, [description, file]);
   assert.equal(made.status, 0, String(made.stderr));
-  return { file, base, ranges: all, rows, width: 48, height: 6 };
+  return { file, base, ranges: all, rows, width: 48, height: 6, header: /^ranges\.lbm: 48 x 6, 64 colours, 4 ranges\n/ };
+}
+
+// 40 x 5, 48 colours, as a Canvas Cycle scene: a range forward, one
+// backward, one back and forth, each at its own rate, and one without a
+// rate, which stays still.
+function jsonScene() {
+  const base = [];
+  for (let i = 0; i < 48; i++) base.push([(i * 53 + 7) & 255, (i * 29) & 255, (i * 113 + 90) & 255]);
+  const cycles = [
+    { low: 1, high: 6, rate: 2800, reverse: 0 },
+    { low: 10, high: 19, rate: 9000, reverse: 2 },
+    { low: 22, high: 29, rate: 4321, reverse: 3 },
+    { low: 33, high: 36, rate: 0, reverse: 0 },
+  ];
+  const rows = [];
+  for (let y = 0; y < 5; y++) {
+    const row = [];
+    for (let x = 0; x < 40; x++) row.push((3 * x + 7 * y) % 40);
+    rows.push(row);
+  }
+  const text = 'CanvasCycle.processImage(' + JSON.stringify({
+    filename: 'bands.lbm', width: 40, height: 5, colors: base, cycles, pixels: rows.flat(),
+  }) + ');';
+  const ranges = cycles.filter((c) => c.rate > 0).map((c) => {
+    const entries = [];
+    for (let e = c.low; e <= c.high; e++) entries.push(e);
+    return { entries, rate: crngRate(c.rate), reverse: c.reverse === 2, bounce: c.reverse === 3 };
+  });
+  const file = path.join(tempDir(), 'bands.json');
+  fs.writeFileSync(file, text);
+  return { file, base, ranges, rows, width: 40, height: 5, header: /^bands\.json: 40 x 5, 48 colours, 3 ranges\n/ };
 }
 
 // ---- The page ----
@@ -143,15 +183,16 @@ function firstDifference(scene, palette, shown) {
 // range, between steps, and late in the scene.
 const MOMENTS_NS = [0, 16666666, 16666667, 50000000, 333700000, 1250000000, 7777777777, 123456789012];
 
-for (const blend of [false, true]) {
-  test(`a dropped ILBM with four ranges shows the stepping rules' colours${blend ? ', with blend' : ''}`, async () => {
-    const scene = testScene();
+const SCENES = [['an ILBM with four ranges', testScene], ['a JSON scene with a range back and forth', jsonScene]];
+for (const [kind, make] of SCENES) for (const blend of [false, true]) {
+  test(`${kind}, dropped, shows the stepping rules' colours${blend ? ', with blend' : ''}`, async () => {
+    const scene = make();
     const page = await session.page('?picture=');
     if (blend) await page.$eval('#args', (field) => { field.value = '--blend'; });
-    await dropBytes(page, 'ranges.lbm', fs.readFileSync(scene.file));
+    await dropBytes(page, path.basename(scene.file), fs.readFileSync(scene.file));
     const opened = await waitForScene(page);
     assert.equal(opened.ok, true, opened.console);
-    assert.match(opened.console, /^ranges\.lbm: 48 x 6, 64 colours, 4 ranges\n/);
+    assert.match(opened.console, scene.header);
     for (const ns of MOMENTS_NS) {
       const shown = await shownAt(page, ns);
       assert.equal(shown.width, scene.width);
@@ -170,6 +211,35 @@ for (const blend of [false, true]) {
     await page.close();
   });
 }
+
+test('a viewer picture as a scene shows the viewer\'s own frames, step for step at the viewer\'s pace', async () => {
+  // The viewer's frames of lake.bmp (back and forth, 64 colours) in step mode.
+  const STEPS = [0, 1, 5, 62, 63, 64, 100, 125, 126, 127, 130];
+  const file = path.join(tempDir(), 'frames.bin');
+  const made = spawnSync(WEB_FRAMES, [file, String(Math.max(...STEPS)), '-k', path.join(WEB_DIR, 'samples', 'lake.bmp')]);
+  assert.equal(made.status, 0, String(made.stderr));
+  const data = fs.readFileSync(file);
+  const height = data.readUInt16LE(0);
+  const vram = data.subarray(4, 4 + 640 * height);
+  const page = await session.page('?scene=samples/lake.bmp');
+  assert.equal((await waitForScene(page)).ok, true);
+  // The default frame: two timer ticks of 65536 / 1193182 s.
+  for (const step of STEPS) {
+    const ns = Math.floor((step + 0.5) * 2 * 65536 * 1e9 / 1193182);
+    const shown = await shownAt(page, ns);
+    assert.deepEqual([shown.width, shown.height], [320, height]);
+    const table = data.subarray(4 + 640 * height + 768 * step, 4 + 640 * height + 768 * (step + 1));
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < 320; x++) {
+        const k = 3 * vram[y * 640 + 2 * x];
+        const want = [0, 1, 2].map((c) => (table[k + c] << 2) | (table[k + c] >> 4));
+        const got = shown.pixels.slice(4 * (y * 320 + x), 4 * (y * 320 + x) + 3);
+        assert.deepEqual(got, want, `step ${step}, pixel (${x}, ${y})`);
+      }
+    }
+  }
+  await page.close();
+});
 
 test('the player\'s keys: Space pauses, + and - change the speed by 1.25 within 1/8 and 8, N and P, Esc', async () => {
   const page = await session.page('?scene=samples/volcano.lbm');
