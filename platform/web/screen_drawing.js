@@ -13,6 +13,9 @@
 //   earlier way, kept to measure the others against);
 // - 'webgl': the indices as an 8-bit texture, the colours as a 256 x 1
 //   texture, looked up by a fragment shader.
+//
+// present gives the rectangles of the canvas it drew ({x, y, width,
+// height}), none when nothing changed.
 "use strict";
 var TintwaveDrawing = (function () {
   // Rows of the screen per band of the dirty rectangles: a change is put
@@ -83,6 +86,7 @@ var TintwaveDrawing = (function () {
       const indices = s.indices;
       for (let i = 0; i < n; i++) out[i] = colours[indices[i]];
       context.putImageData(image, 0, 0);
+      return [{ x: 0, y: 0, width: s.width, height: s.height }];
     }
 
     return {
@@ -103,11 +107,10 @@ var TintwaveDrawing = (function () {
           shownSerial = null;
         }
         if (whole || s.pixelsSerial !== shownSerial) {
-          drawWhole(s);
           shown.set(s.colours);
           shownSerial = s.pixelsSerial;
           layout = whole ? null : layOut(s.indices, s.width, s.height);
-          return true;
+          return drawWhole(s);
         }
         const colours = s.colours;
         let changedPixels = 0;
@@ -117,12 +120,9 @@ var TintwaveDrawing = (function () {
           changed[i] = differs ? 1 : 0;
           if (differs) { changedPixels += layout.pixelsOf[i]; any = true; }
         }
-        if (!any) return false;
+        if (!any) return [];
         shown.set(colours);
-        if (changedPixels > WHOLE_SHARE * s.width * s.height) {
-          drawWhole(s);
-          return true;
-        }
+        if (changedPixels > WHOLE_SHARE * s.width * s.height) return drawWhole(s);
         const { bands, first, starts, lengths, spanLeft, spanRight, left, right } = layout;
         left.fill(s.width);
         right.fill(0);
@@ -140,16 +140,18 @@ var TintwaveDrawing = (function () {
         }
         // One rectangle per band that changed; neighbouring bands with the
         // same columns go as one.
+        const drawn = [];
         for (let b = 0; b < bands;) {
           if (right[b] <= left[b]) { b++; continue; }
           let e = b + 1;
           while (e < bands && left[e] === left[b] && right[e] === right[b]) e++;
-          const y = b * BAND_ROWS;
-          const rows = Math.min(e * BAND_ROWS, s.height) - y;
-          context.putImageData(image, 0, 0, left[b], y, right[b] - left[b], rows);
+          const rect = { x: left[b], y: b * BAND_ROWS, width: right[b] - left[b],
+                         height: Math.min(e * BAND_ROWS, s.height) - b * BAND_ROWS };
+          context.putImageData(image, 0, 0, rect.x, rect.y, rect.width, rect.height);
+          drawn.push(rect);
           b = e;
         }
-        return true;
+        return drawn;
       },
       // Waits until what was drawn has reached the canvas.
       finish() { context.getImageData(0, 0, 1, 1); },
@@ -221,13 +223,13 @@ var TintwaveDrawing = (function () {
           shownSerial = s.pixelsSerial;
         }
         for (let i = 0; i < 256 && !any; i++) any = s.colours[i] !== shown[i];
-        if (!any) return false;
+        if (!any) return [];
         shown.set(s.colours);
         gl.activeTexture(gl.TEXTURE1);
         gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 256, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE,
                       new Uint8Array(shown.buffer));
         gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
-        return true;
+        return [{ x: 0, y: 0, width: s.width, height: s.height }];
       },
       finish() { gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4)); },
       pixels() {

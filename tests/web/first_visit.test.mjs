@@ -41,7 +41,11 @@ function frameDigests(picture, steps) {
   return digests;
 }
 
+// The canvas as read back once it shows the uploads made so far (or later
+// ones).
 async function canvasDigest(page) {
+  const uploads = await page.evaluate(() => window.tintwave.run.uploads);
+  await page.waitForFunction((n) => window.tintwave.run.presentedUploads >= n, {}, uploads);
   return page.evaluate(async () => {
     const bytes = new Uint8Array(await crypto.subtle.digest('SHA-256', window.tintwave.screenPixels()));
     return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');

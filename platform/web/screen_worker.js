@@ -1,35 +1,67 @@
 // SPDX-License-Identifier: MIT
-// The page's scene worker: it plays a scene with the scene player (the
-// scene/ module and the formats/ readers, compiled into tintwave_scenes) and
-// draws it into the scene canvas, which the page handed over, so that a
-// playing scene costs the page's own thread nothing. It wakes only when the
-// colours change: at the next step of a range, or every display frame while
-// blend (or a range that moves between its steps) makes each one differ;
-// paused, it does not wake at all.
+// The page's screen worker. It holds both canvases of the page, which the
+// page hands over (transferControlToOffscreen), so that drawing them, and
+// the browser's frame for every change, costs the page's own thread
+// nothing:
+// - the viewer's screen: the page sends the adapter's screen (its indices
+//   when they change, and its colours) at each present, and the worker
+//   draws it; asked, it reads the canvas back for a script that looks at
+//   the screen;
+// - the scene canvas: the worker plays a scene itself with the scene player
+//   (the scene/ module and the formats/ readers, compiled into
+//   tintwave_scenes, loaded at the first scene) and wakes only when the
+//   colours change: at the next step of a range, or every display frame
+//   while blend (or a range that moves between its steps) makes each one
+//   differ; paused, it does not wake at all.
 //
-// From the page: {type: 'canvas', canvas, renderer}, {type: 'open', bytes,
-// name, words}, {type: 'key', key}, {type: 'close'}, and for scripts
-// {type: 'seek', id, ns}, {type: 'pixels', id}, {type: 'state', id}. To the
-// page: {type: 'opened', ok, message, width, height, shapeX, shapeY},
-// {type: 'state', ...} after every key, and {type: 'reply', id, ...}.
+// From the page: {type: 'viewer', canvas, renderer}, {type: 'viewer-clear',
+// width, height}, {type: 'viewer-present', seq, width, height, colours,
+// indices (when they changed), pixelsSerial}; {type: 'canvas', canvas,
+// renderer}, {type: 'open', token, bytes, name, words}, {type: 'key', token,
+// key}, {type: 'close'}, and for scripts {type: 'seek', id, ns}, {type:
+// 'pixels', id}, {type: 'state', id}, {type: 'viewer-readback', seq}. To
+// the page: {type: 'viewer-readback', seq, width, height, pixels}; {type: 'opened', token, ok, message, width, height, shapeX,
+// shapeY, ...state}, {type: 'state', token, ...} after every key, and
+// {type: 'reply', id, ...}.
 "use strict";
-importScripts('screen_drawing.js', 'tintwave_scenes.js');
+importScripts('screen_drawing.js');
 
 // The display's refresh period at 60 Hz: at most one present in it.
 const DISPLAY_FRAME_MS = 1000 / 60;
 
+// ---- The viewer's screen ----
+
+let viewerCanvas = null;
+let viewer = null;
+let viewerIndices = null;
+
+function viewerPresent(m) {
+  if (m.indices) viewerIndices = m.indices;
+  viewer.present({ width: m.width, height: m.height, colours: m.colours,
+                   pixelsSerial: m.pixelsSerial, indices: viewerIndices });
+}
+
+// ---- Scenes ----
+
 let module = null;
-const loading = createTintwaveScenes().then((m) => { module = m; });
+let loading = null;
 let canvas = null;
 let renderer = null;
 let playing = false;
 let timer = 0;
 let frameRequest = 0;
-let lastPresentMs = -Infinity;
 let presents = 0;
 const colours = new Uint32Array(256);
 
 const wallNs = () => Math.floor(performance.now() * 1e6);
+
+function sceneModule() {
+  if (!loading) {
+    importScripts('tintwave_scenes.js');
+    loading = createTintwaveScenes().then((m) => { module = m; });
+  }
+  return loading;
+}
 
 function present() {
   const wall = wallNs();
@@ -41,9 +73,8 @@ function present() {
   const width = module._tw_player_width();
   const height = module._tw_player_height();
   const pixels = module._tw_player_pixels();
-  lastPresentMs = performance.now();
   if (renderer.present({ width, height, colours, pixelsSerial: 1,
-                         indices: heap.subarray(pixels, pixels + width * height) })) {
+                         indices: heap.subarray(pixels, pixels + width * height) }).length > 0) {
     presents++;
   }
 }
@@ -109,20 +140,14 @@ function open(bytes, words) {
   present();
   schedule();
   return { ok, message, width, height, shapeX: module._tw_player_pixel_shape(0),
-           shapeY: module._tw_player_pixel_shape(1) };
+           shapeY: module._tw_player_pixel_shape(1), ...state() };
 }
 
-onmessage = async (event) => {
-  const m = event.data;
-  await loading;
+async function onSceneMessage(m) {
+  await sceneModule();
   switch (m.type) {
-    case 'canvas':
-      canvas = m.canvas;
-      renderer = TintwaveDrawing.make(canvas, m.renderer);
-      break;
     case 'open':
-      postMessage({ type: 'opened', token: m.token, name: m.name, ...open(m.bytes, m.words),
-                    ...(playing ? state() : {}) });
+      postMessage({ type: 'opened', token: m.token, name: m.name, ...open(m.bytes, m.words) });
       break;
     case 'key':
       if (playing && module._tw_player_key(m.key.charCodeAt(0), wallNs())) {
@@ -152,5 +177,40 @@ onmessage = async (event) => {
     case 'state':
       postMessage({ type: 'reply', id: m.id, ...state() });
       break;
+  }
+}
+
+// ---- Messages ----
+
+// The viewer's messages are taken in order at once; a scene's wait for the
+// scene player's module, the first time.
+let sceneMessages = Promise.resolve();
+
+onmessage = (event) => {
+  const m = event.data;
+  switch (m.type) {
+    case 'viewer':
+      viewerCanvas = m.canvas;
+      viewer = TintwaveDrawing.make(m.canvas, m.renderer);
+      break;
+    case 'viewer-clear':
+      viewer.clear(m.width, m.height);
+      viewerIndices = null;
+      break;
+    case 'viewer-present':
+      viewerPresent(m);
+      break;
+    case 'viewer-readback': {
+      const pixels = viewer.pixels();
+      postMessage({ type: 'viewer-readback', seq: m.seq, width: viewerCanvas.width, height: viewerCanvas.height,
+                    pixels }, [pixels.buffer]);
+      break;
+    }
+    case 'canvas':
+      canvas = m.canvas;
+      renderer = TintwaveDrawing.make(canvas, m.renderer);
+      break;
+    default:
+      sceneMessages = sceneMessages.then(() => onSceneMessage(m));
   }
 };
