@@ -15,8 +15,8 @@
 //   differ; paused, it does not wake at all.
 //
 // From the page: {type: 'viewer', canvas, renderer}, {type: 'viewer-clear',
-// width, height}, {type: 'viewer-present', seq, width, height, colours,
-// indices (when they changed), pixelsSerial}; {type: 'canvas', canvas,
+// width, height}, {type: 'viewer-present', width, height, dac, indices
+// (when they changed), pixelsSerial}; {type: 'canvas', canvas,
 // renderer}, {type: 'open', token, bytes, name, words}, {type: 'key', token,
 // key}, {type: 'close'}, and for scripts {type: 'seek', id, ns}, {type:
 // 'pixels', id}, {type: 'state', id}, {type: 'viewer-readback', seq}. To
@@ -35,9 +35,16 @@ let viewerCanvas = null;
 let viewer = null;
 let viewerIndices = null;
 
+// The adapter's colour table (6 bits a component) as canvas pixel values.
+const viewerColours = new Uint32Array(256);
+const dac8 = (v) => (v << 2) | (v >> 4);
+
 function viewerPresent(m) {
   if (m.indices) viewerIndices = m.indices;
-  viewer.present({ width: m.width, height: m.height, colours: m.colours,
+  for (let i = 0, k = 0; i < 256; i++, k += 3) {
+    viewerColours[i] = 0xff000000 | (dac8(m.dac[k + 2]) << 16) | (dac8(m.dac[k + 1]) << 8) | dac8(m.dac[k]);
+  }
+  viewer.present({ width: m.width, height: m.height, colours: viewerColours,
                    pixelsSerial: m.pixelsSerial, indices: viewerIndices });
 }
 
