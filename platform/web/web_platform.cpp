@@ -35,13 +35,20 @@ constexpr int32_t STOP_TICK_JUMP = 1000000;
 // The key a stop delivers: Esc, never the step key.
 constexpr int16_t STOP_KEY = 27;
 
-EM_JS(int, tw_stop_requested, (), { return Module['page'].stopRequested() ? 1 : 0; });
+
 EM_JS(int, tw_keys_waiting, (), { return Module['page'].keysWaiting(); });
 EM_JS(int, tw_take_key, (), { return Module['page'].takeKey(); });
 
 // The frame time of the frame wait in progress, while one is.
 bool in_frame_wait = false;
 int16_t frame_wait_ms = 0;
+
+// Set by the page, straight in the module's memory, once a stop is
+// requested: every reading of the timer looks at it, and asking the page
+// each time would cost a call out of the module.
+int32_t stop_flag = 0;
+
+bool tw_stop_requested() { return stop_flag != 0; }
 
 const double start_ms = emscripten_get_now();
 int32_t last_ticks = 0;
@@ -65,6 +72,9 @@ void yield_to_page(double ms, int wake_on_key) {
 }
 
 }  // namespace
+
+// Where the page sets the stop.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t* tw_stop_flag() { return &stop_flag; }
 
 // ---- Console input ----
 
