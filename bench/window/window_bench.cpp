@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/presenter.h"
-#include "platform/host/window_render.h"
+#include "platform/window/window_presenter.h"
+#include "platform/window/window_render.h"
 #include "tests/support/process.h"
 #include "tests/window/x_server.h"
 
@@ -75,13 +75,13 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
     }
-    bool begin(const HostScreen& screen) {
+    bool begin(const IndexedScreen& screen) {
         SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
         if (!surface) return false;
         drawing_.draw_all(screen, surface);
         return SDL_UpdateWindowSurface(window_) == 0;
     }
-    void present(const HostScreen& screen) {
+    void present(const IndexedScreen& screen) {
         if (!drawing_.draw_changes(screen, SDL_GetWindowSurface(window_)).empty()) {
             SDL_UpdateWindowSurface(window_);
         }
@@ -153,13 +153,16 @@ StepCost step_cost(const Output& display, const Path& path, double share, pid_t 
         whole = std::make_unique<WholeSending>(display.fullscreen);
     }
     std::vector<uint8_t> vram = make_vram(share);
+    // The colour table as the adapter's 6-bit DAC puts it out.
     std::vector<uint8_t> dac(768);
+    const auto widen = [](int v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); };
     for (int i = 0; i < 256; ++i) {
-        dac[3 * i] = static_cast<uint8_t>(i % 64);
-        dac[3 * i + 1] = static_cast<uint8_t>((i * 3) % 64);
-        dac[3 * i + 2] = static_cast<uint8_t>((i * 7) % 64);
+        dac[3 * i] = widen(i % 64);
+        dac[3 * i + 1] = widen((i * 3) % 64);
+        dac[3 * i + 2] = widen((i * 7) % 64);
     }
-    HostScreen screen = {640, 400, vram.data(), dac.data(), 0, 1};
+    IndexedScreen screen = {.width = 640, .height = 400, .pixels = vram.data(), .stride = 640, .palette = dac.data(),
+                            .pixels_serial = 1};
     if (presenter ? !presenter->begin(screen) : !whole->begin(screen)) return {-1, -1};
     const int warm_up = 20;
     const int steps = share >= 0.5 ? 100 : 300;

@@ -1,7 +1,7 @@
-// The window presenter (SDL2): the adapter's screen in a window of its own,
-// or on the whole desktop. Both screen modes are shown in the 4:3 shape a
-// monitor gave them, so the 640 x 400 mode has pixels taller than wide;
-// what the window has beyond that shape stays black. How the pixels get
+// The window presenter (SDL2): the screen in a window of its own, or on the
+// whole desktop, in the shape the screen asks for (the adapter's two modes
+// in the 4:3 shape a monitor gave them, so the 640 x 400 mode has pixels
+// taller than wide); what the window has beyond that shape stays black. How the pixels get
 // there is the renderer's business (window_render.h); TINTWAVE_RENDER
 // chooses one, by default the graphics processor where there is a real one
 // and the incremental way otherwise.
@@ -19,10 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
-#include "platform/host/presenter.h"
-#include "platform/host/window_keys.h"
-#include "platform/host/window_render.h"
+#include "platform/window/window_keys.h"
+#include "platform/window/window_presenter.h"
+#include "platform/window/window_render.h"
 
 namespace {
 
@@ -117,11 +118,11 @@ public:
         return true;
     }
 
-    bool begin(const HostScreen& screen) override {
+    bool begin(const IndexedScreen& screen) override {
         if (!available()) {
             return false;
         }
-        if (!window_ && !open_window()) {
+        if (!window_ && !open_window(screen.aspect)) {
             take_down();
             return false;
         }
@@ -133,7 +134,7 @@ public:
         return true;
     }
 
-    void present(const HostScreen& screen) override {
+    void present(const IndexedScreen& screen) override {
         if (!renderer_) {
             return;
         }
@@ -142,9 +143,9 @@ public:
         // refresh; while they keep coming, that takes at most a thirteenth
         // of the time, and the adapter is asked back for the rest.
         const bool new_pixels = screen.pixels_serial != laid_out_pixels_;
-        const int64_t start = host_now_ns();
+        const int64_t start = presenter_now_ns();
         if (new_pixels && !whole_needed_ && start - laid_out_ns_ < LAYOUT_SPACING * layout_cost_ns_) {
-            host_screen_damaged();
+            presenter_damaged();
             return;
         }
         const bool whole = whole_needed_;
@@ -152,7 +153,7 @@ public:
         renderer_->present(screen, whole);
         if (new_pixels || whole) {
             laid_out_pixels_ = screen.pixels_serial;
-            laid_out_ns_ = host_now_ns();
+            laid_out_ns_ = presenter_now_ns();
             layout_cost_ns_ = laid_out_ns_ - start;
         }
         // Drawing may have read events off the display connection into the
@@ -169,12 +170,12 @@ public:
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
                 case SDL_QUIT:
-                    host_request_stop(0);
+                    presenter_closed();
                     break;
                 case SDL_WINDOWEVENT:
                     switch (event.window.event) {
                         case SDL_WINDOWEVENT_CLOSE:
-                            host_request_stop(0);
+                            presenter_closed();
                             break;
                         case SDL_WINDOWEVENT_EXPOSED:
                         case SDL_WINDOWEVENT_RESIZED:
@@ -182,7 +183,7 @@ public:
                         case SDL_WINDOWEVENT_SHOWN:
                         case SDL_WINDOWEVENT_RESTORED:
                             whole_needed_ = true;
-                            host_screen_damaged();
+                            presenter_damaged();
                             break;
                         default:
                             break;
@@ -226,11 +227,51 @@ public:
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
         whole_needed_ = true;
-        host_screen_damaged();
+        presenter_damaged();
     }
 
+    void set_title(const std::string& title) override {
+        title_ = title;
+        if (window_) {
+            SDL_SetWindowTitle(window_, title_.c_str());
+        }
+    }
+
+    // Between the whole desktop and a window of the initial size, centred.
+    bool set_fullscreen(bool fullscreen) override {
+        if (!window_ || fullscreen == fullscreen_) {
+            return window_ != nullptr;
+        }
+        if (fullscreen) {
+            if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+                return false;
+            }
+            SDL_ShowCursor(SDL_DISABLE);
+        } else {
+            if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+                return false;
+            }
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            SDL_SetWindowResizable(window_, SDL_TRUE);
+            SDL_SetWindowSize(window_, window_width_, window_height_);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            SDL_ShowCursor(SDL_ENABLE);
+        }
+        fullscreen_ = fullscreen;
+        whole_needed_ = true;
+        presenter_damaged();
+        return true;
+    }
+
+    bool fullscreen() const override { return fullscreen_; }
+
 private:
-    bool open_window() {
+    bool open_window(ScreenAspect aspect) {
+        // A window as large as the picture's shape allows in the initial
+        // size (all of it for the 4:3 of the adapter's screens).
+        const ScreenPlace initial = fit_picture(INITIAL_WIDTH, INITIAL_HEIGHT, aspect);
+        window_width_ = initial.width;
+        window_height_ = initial.height;
         bool forced = false;
         const RenderPath path = wanted_render_path(forced);
         if (path == RenderPath::gpu && make_window(path)) {
@@ -283,8 +324,8 @@ private:
             SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         }
         Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | render_window_flags(path);
-        int width = INITIAL_WIDTH;
-        int height = INITIAL_HEIGHT;
+        int width = window_width_;
+        int height = window_height_;
         int x = SDL_WINDOWPOS_CENTERED;
         int y = SDL_WINDOWPOS_CENTERED;
         SDL_Rect bounds;
@@ -300,7 +341,7 @@ private:
         } else {
             flags |= SDL_WINDOW_RESIZABLE;
         }
-        window_ = SDL_CreateWindow("Tintwave", x, y, width, height, flags);
+        window_ = SDL_CreateWindow(title_.c_str(), x, y, width, height, flags);
         return window_ != nullptr;
     }
 
@@ -332,6 +373,10 @@ private:
     }
 
     bool fullscreen_;
+    std::string title_ = "Tintwave";
+    // The size of the window when not full screen.
+    int window_width_ = INITIAL_WIDTH;
+    int window_height_ = INITIAL_HEIGHT;
     bool video_up_ = false;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowRenderer> renderer_;
