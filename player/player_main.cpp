@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tintwave-play: plays colour-cycling pictures on the viewer's displays, each
 // at its own size and pixel shape, one after another as the keys choose.
 // Messages go to standard error; status 0 after a showing, 1 when a file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player/showing.h"
 
 #include <climits>

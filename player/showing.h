@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One scene on the display: its clock (the time since the start of its
 // showing, times the speed, standing still while paused), its palette at
 // that time, and the screen the display presents. The screen is brought to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host platform: the clock, the waits, the keyboard, the end of the
 // process, and the display that shows a screen through a presenter. The
 // viewer's platform seam is built on it (its emulated adapter is one source

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display: one source's screens shown by the chosen presenter, at most
 // once per display refresh and never in the way of the program's schedule.
 // A screen is presented when its serials changed, when the presenter asked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's platform seam on the host: the timer, the keys, the process
 // and memory services (the files are platform/posix/), and the emulated
 // adapter, whose screen is one source of the display (host_display.cpp),

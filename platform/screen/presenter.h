@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A presenter shows an indexed screen somewhere: a window, a terminal, or
 // nowhere. The program decides when to present; the presenter only draws,
 // and turns its own input into keys.

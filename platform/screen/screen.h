@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An indexed screen, as every presenter takes it: a picture of colour
 // indices of any size, a table of 256 colours of 8 bits a component, and the
 // shape the whole picture is shown in. The emulated VESA adapter gives such

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal presenter: the screen drawn in the terminal's character
 // cells, on its alternate screen.
 #ifndef TINTWAVE_TERMINAL_TERMINAL_PRESENTER_H

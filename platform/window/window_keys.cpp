@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keyboard as DOS key codes.
 #include "platform/window/window_keys.h"
 

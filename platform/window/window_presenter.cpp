@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window presenter (SDL2): the screen in a window of its own, or on the
 // whole desktop, in the shape the screen asks for (the adapter's two modes
 // in the 4:3 shape a monitor gave them, so the 640 x 400 mode has pixels

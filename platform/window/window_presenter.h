@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window presenter (SDL2): the screen in a window of its own, or on the
 // whole desktop.
 #ifndef TINTWAVE_WINDOW_WINDOW_PRESENTER_H

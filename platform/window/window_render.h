@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the window presenter turns the screen into the window's pixels. Three ways, one interface:
 // - incremental: the screen's colour indices kept at window resolution, and
 //   on a colour-table change only the pixels of the entries that changed are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Animated GIF. Every state shows the same colours in another order, so
 // one global colour table holds them all: the distinct colours the picture
 // shows, in as few entries as they fit. Each later frame carries just the

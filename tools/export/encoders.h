@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file formats: each writes the whole cycle (or one state of it) into
 // an open output stream.
 #ifndef TINTWAVE_TOOLS_EXPORT_ENCODERS_H

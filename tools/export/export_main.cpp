@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tintwave-export: one seamless cycle of a picture's animation, exactly as
 // the viewer shows it, written as GIF, WebP, PNG, MP4 or WebM.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From a recorded cycle to the frames of a file: the output geometry, the
 // colours as the screen shows them, and each frame's start on a file's
 // time scale.
