@@ -272,10 +272,14 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
         const int64_t now = host_now_ns();
         if (now >= end) break;
         // The state of this moment (a step that came), presented once a
-        // refresh allows it.
+        // refresh allows it. The next wake is the next step, or the next
+        // refresh after the last present if that comes later: steps that
+        // come between two refreshes are presented together, as they stand
+        // then.
         showing.bring_to(now);
         host_service();
-        host_sleep_until(std::min(end, showing.next_step_ns(now)), true);
+        const int64_t wake = std::max(showing.next_step_ns(now), host_display_ready_ns());
+        host_sleep_until(std::min(end, wake), true);
         for (int key; !quit && (key = host_take_key()) >= 0;) {
             const int64_t at = host_now_ns();
             if (key == 0) {

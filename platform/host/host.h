@@ -119,6 +119,9 @@ bool host_display_showing();
 void host_display_service();
 // When the screen is next due to be presented; 0 when nothing waits.
 int64_t host_display_next_present_ns();
+// The first moment a new screen can be presented (a refresh after the last
+// present); 0 when nothing is shown.
+int64_t host_display_ready_ns();
 // Asks for the whole screen to be presented again at the next chance.
 void host_display_damaged();
 // The presenter's event descriptor (-1 when it must be polled) and whether

@@ -117,6 +117,8 @@ int64_t host_display_next_present_ns() {
     return std::max<int64_t>(1, last_present_ns + presenter->refresh_ns());
 }
 
+int64_t host_display_ready_ns() { return showing() ? last_present_ns + presenter->refresh_ns() : 0; }
+
 int host_display_event_fd() { return showing() ? presenter->event_fd() : -1; }
 
 bool host_display_polled() { return showing() && presenter->has_events() && presenter->event_fd() < 0; }

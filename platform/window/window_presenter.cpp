@@ -15,6 +15,7 @@
 #endif
 
 #include <dirent.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -127,6 +128,7 @@ public:
             take_down();
             return false;
         }
+        connection_used_ = true;
         if (!renderer_->begin(screen)) {
             take_down();
             return false;
@@ -151,6 +153,7 @@ public:
         }
         const bool whole = whole_needed_;
         whole_needed_ = false;
+        connection_used_ = true;
         renderer_->present(screen, whole);
         if (new_pixels || whole) {
             laid_out_pixels_ = screen.pixels_serial;
@@ -167,6 +170,17 @@ public:
         if (!window_) {
             return;
         }
+        // Asking the library for events reads and flushes the display
+        // connection several times over; where nothing arrived on it and
+        // nothing of ours read from it since the last time, there is
+        // nothing to ask for.
+        if (!connection_used_ && event_fd_ >= 0) {
+            pollfd connection = {event_fd_, POLLIN, 0};
+            if (poll(&connection, 1, 0) <= 0) {
+                return;
+            }
+        }
+        connection_used_ = false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
@@ -217,6 +231,7 @@ public:
     void suspend() override {
         if (window_) {
             // SDL waits until the server has taken the window down.
+            connection_used_ = true;
             SDL_HideWindow(window_);
         }
     }
@@ -225,6 +240,7 @@ public:
         if (!window_) {
             return;
         }
+        connection_used_ = true;
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
         whole_needed_ = true;
@@ -234,6 +250,7 @@ public:
     void set_title(const std::string& title) override {
         title_ = title;
         if (window_) {
+            connection_used_ = true;
             SDL_SetWindowTitle(window_, title_.c_str());
         }
     }
@@ -243,6 +260,7 @@ public:
         if (!window_ || fullscreen == fullscreen_) {
             return window_ != nullptr;
         }
+        connection_used_ = true;
         if (fullscreen) {
             // The whole display the window is on, also where no window
             // manager takes the request for full screen.
@@ -398,6 +416,9 @@ private:
     int64_t laid_out_ns_ = 0;
     int64_t layout_cost_ns_ = 0;
     int event_fd_ = -1;
+    // Whether a call of ours may have read events off the display
+    // connection into the library's queues since the last look at them.
+    bool connection_used_ = true;
     int64_t refresh_ns_ = DEFAULT_REFRESH_NS;
 };
 

@@ -34,11 +34,14 @@ tmux_pane::PaneRun player_run(const std::vector<std::string>& options) {
 int64_t band_colour(const Screen& shown) { return Pane::at(shown, 0.9, 0.1); }
 uint32_t still_colour(int variant) { return play_test::banded_scene(variant).colour(200); }
 
+// Waits until the whole picture of the scene is drawn (the full height of
+// the pane, whose top and bottom rows come last in a frame).
 Screen wait_for_scene(const Pane& pane, int variant) {
     Screen shown(0, 0);
     EXPECT_TRUE(wait_until([&] {
         shown = pane.screen();
-        return terminal_model::picture_box(shown).width > 0 && band_colour(shown) == still_colour(variant);
+        const auto box = terminal_model::picture_box(shown);
+        return box.width > 0 && box.height == tmux_pane::ROWS && band_colour(shown) == still_colour(variant);
     })) << pane.text();
     return shown;
 }
