@@ -279,7 +279,8 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
         showing.bring_to(now);
         host_service();
         const int64_t wake = std::max(showing.next_step_ns(now), host_display_ready_ns());
-        host_sleep_until(std::min(end, wake), true);
+        // A present a fraction of a millisecond late shows the same state.
+        host_sleep_until(std::min(end, wake), true, false);
         for (int key; !quit && (key = host_take_key()) >= 0;) {
             const int64_t at = host_now_ns();
             if (key == 0) {

@@ -24,7 +24,10 @@ int64_t host_tick_start_ns(int64_t tick);
 // Sleeps until deadline (host_now_ns terms) while the screen and the input
 // are served. Returns early when a stop was requested or, with wake_on_key,
 // when a key is waiting.
-void host_sleep_until(int64_t deadline_ns, bool wake_on_key);
+// Exact, a long sleep wakes a millisecond early and sleeps the rest apart,
+// for deadlines that must be met to a fraction of a millisecond (the
+// viewer's timer); otherwise it wakes once, at the deadline or soon after.
+void host_sleep_until(int64_t deadline_ns, bool wake_on_key, bool exact = true);
 // Serves the screen and the input once without sleeping.
 void host_service();
 

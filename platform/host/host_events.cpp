@@ -158,7 +158,7 @@ void host_service() {
     host_display_service();
 }
 
-void host_sleep_until(int64_t deadline_ns, bool wake_on_key) {
+void host_sleep_until(int64_t deadline_ns, bool wake_on_key, bool exact) {
     if (host_virtual_clock_active()) {
         host_virtual_sleep_until(deadline_ns);
         return;
@@ -179,7 +179,7 @@ void host_sleep_until(int64_t deadline_ns, bool wake_on_key) {
             return;
         }
         int64_t wake = deadline_ns;
-        if (deadline_ns - now > WAKE_AHEAD_NS) {
+        if (exact && deadline_ns - now > WAKE_AHEAD_NS) {
             wake = deadline_ns - WAKE_AHEAD_NS;
         }
         if (const int64_t present = host_display_next_present_ns()) {
