@@ -4,8 +4,11 @@
 // pixels: a 960 x 720 window and 3840 x 2160 full screen, without and with
 // blend. Each showing runs 2 s for its start-up, then 10 s are measured from
 // both processes' own accounting (/proc/PID/stat, user and system time).
-// Run: build/bench_play [SCENE]   (about a minute; without SCENE a scene is
-// generated, written by netpbm's ppmtoilbm with CRNG ranges put in)
+// Run: build/bench_play [SCENE]   (about a minute; without SCENE, the
+// harbour sample beside the program, samples/harbour.lbm, or where the build
+// has none, a scene of 16 pools generated here, written by netpbm's
+// ppmtoilbm with CRNG ranges put in)
+//      build/bench_play --generated   (the generated scene in any case)
 //      build/bench_play --write-scene PATH   (writes that scene, for a profiler)
 #include <fcntl.h>
 #include <signal.h>
@@ -146,8 +149,15 @@ int main(int argc, char** argv) {
         fixture::write_file(argv[2], file);
         return file.empty() ? 1 : 0;
     }
-    if (argc > 1) {
+    const std::string harbour = std::string(PLAYER_BINARY).substr(0, std::string(PLAYER_BINARY).rfind('/')) +
+                                "/samples/harbour.lbm";
+    const bool generated = argc > 1 && std::string(argv[1]) == "--generated";
+    if (argc > 1 && !generated) {
         scene = argv[1];
+    } else if (!generated && access(harbour.c_str(), R_OK) == 0) {
+        scene = harbour;
+    }
+    if (!scene.empty()) {
         std::printf("scene %s\n", scene.c_str());
     } else {
         const std::string dir = process::temp_dir();
