@@ -19,8 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,22 +82,6 @@ std::vector<uint8_t> generated_scene(const std::string& dir, double* cycled_shar
     return file.empty() ? file : iff::insert_before_body(file, chunks);
 }
 
-// A process's user and system time from /proc/PID/stat.
-double process_cpu_s(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int k = 3; k <= 15 && fields >> field; ++k) {
-        if (k == 14) utime = std::stoull(field);
-        if (k == 15) stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 struct Output {
     const char* name;
     int width, height;
@@ -129,11 +111,11 @@ Share showing_share(const Output& output, const std::string& scene, bool blend, 
     }
     const double measured_s = 10;
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double player_start = process_cpu_s(pid);
-    const double server_start = process_cpu_s(x.pid());
+    const double player_start = process::cpu_seconds(pid);
+    const double server_start = process::cpu_seconds(x.pid());
     std::this_thread::sleep_for(std::chrono::duration<double>(measured_s));
-    const double player = process_cpu_s(pid) - player_start;
-    const double server = process_cpu_s(x.pid()) - server_start;
+    const double player = process::cpu_seconds(pid) - player_start;
+    const double server = process::cpu_seconds(x.pid()) - server_start;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return {player / measured_s * 100, server / measured_s * 100};

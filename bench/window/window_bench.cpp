@@ -21,10 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,23 +99,6 @@ double own_cpu_s() {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// A process's user and system time from /proc/PID/stat.
-double process_cpu_s(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // After the name: state is field 3; utime and stime are fields 14, 15.
-    for (int k = 3; k <= 15 && fields >> field; ++k) {
-        if (k == 14) utime = std::stoull(field);
-        if (k == 15) stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // A 640 x 400 screen of doubled picture pixels whose given share is in the
 // cycled entries, in short horizontal glints scattered over the picture.
 std::vector<uint8_t> make_vram(double cycled_share) {
@@ -176,7 +157,7 @@ StepCost step_cost(const Output& display, const Path& path, double share, pid_t 
         std::memcpy(&dac[3 * 255], first, 3);
         ++screen.palette_serial;
         const double own_start = own_cpu_s();
-        const double server_start = process_cpu_s(server);
+        const double server_start = process::cpu_seconds(server);
         if (presenter) {
             presenter->present(screen);
         } else {
@@ -184,7 +165,7 @@ StepCost step_cost(const Output& display, const Path& path, double share, pid_t 
         }
         if (k >= warm_up) {
             own += own_cpu_s() - own_start;
-            served += process_cpu_s(server) - server_start;
+            served += process::cpu_seconds(server) - server_start;
         }
     }
     if (presenter) presenter->end();
@@ -231,11 +212,11 @@ Share showing_share(const Output& display, const Path& path, bool fast, const xt
     }
     const double measured_s = 10;
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double program_start = process_cpu_s(pid);
-    const double server_start = process_cpu_s(x.pid());
+    const double program_start = process::cpu_seconds(pid);
+    const double server_start = process::cpu_seconds(x.pid());
     std::this_thread::sleep_for(std::chrono::duration<double>(measured_s));
-    const double program = process_cpu_s(pid) - program_start;
-    const double server = process_cpu_s(x.pid()) - server_start;
+    const double program = process::cpu_seconds(pid) - program_start;
+    const double server = process::cpu_seconds(x.pid()) - server_start;
     kill(pid, SIGTERM);
     int status = 0;
     rusage usage;

@@ -97,4 +97,23 @@ TEST(PlayTerminal, SecondsAndSigtermEndTheShowingWithTheTerminalRestored) {
     pane.expect_terminal_restored();
 }
 
+// Ctrl-Z gives the terminal back as it was while the player is stopped; fg
+// brings the picture back and the showing goes on.
+TEST(PlayTerminal, CtrlZGivesTheTerminalBackUntilThePlayerGoesOn) {
+    REQUIRE_PPMTOILBM();
+    Pane pane(player_run({}), true, {});
+    wait_for_scene(pane, 0);
+    pane.keys({"C-z"});
+    EXPECT_TRUE(wait_until([&] { return pane.has("stty.stopped") && !pane.file("stty.stopped").empty(); }))
+        << pane.text();
+    EXPECT_EQ(pane.file("stty.stopped"), pane.file("stty.before"));
+    EXPECT_EQ(pane.query("#{alternate_on}"), "0");
+    EXPECT_EQ(pane.query("#{cursor_flag}"), "1");
+    pane.keys({"Enter"});
+    wait_for_scene(pane, 0);
+    pane.keys({"q"});
+    EXPECT_EQ(pane.status(), 0);
+    pane.expect_terminal_restored();
+}
+
 }  // namespace

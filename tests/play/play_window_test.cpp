@@ -219,22 +219,18 @@ TEST(PlayWindowKeys, PickFilesSwitchToFullScreenAndEnd) {
     const Span t = times_of(still_picture(x, {place.x, place.y, place.width, place.height}, other), other, false, 30);
     EXPECT_LE(t.low, seconds_since(picked) + 0.1);
 
+    const auto reaches = [&](int width, int height) {
+        for (int k = 0; k < 100; ++k) {
+            const xtest::Rect now = x.window_rect(*window);
+            if (now.width == width && now.height == height) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
     ASSERT_TRUE(x.type_keys({"f"}));
-    bool full = false;
-    for (int k = 0; k < 100 && !full; ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const xtest::Rect now = x.window_rect(*window);
-        full = now.width == 1024 && now.height == 768;
-    }
-    EXPECT_TRUE(full) << "F did not go to full screen";
+    EXPECT_TRUE(reaches(1024, 768)) << "F did not go to full screen";
     ASSERT_TRUE(x.type_keys({"f"}));
-    bool windowed = false;
-    for (int k = 0; k < 100 && !windowed; ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const xtest::Rect now = x.window_rect(*window);
-        windowed = now.width == 480 && now.height == 720;
-    }
-    EXPECT_TRUE(windowed) << "F did not go back to the window";
+    EXPECT_TRUE(reaches(480, 720)) << "F did not go back to the window";
 
     ASSERT_TRUE(x.type_keys({"Escape"}));
     const auto result = playing.ended();
@@ -242,6 +238,22 @@ TEST(PlayWindowKeys, PickFilesSwitchToFullScreenAndEnd) {
     EXPECT_EQ(result->status, 1);
     EXPECT_EQ(result->err, files[1] + ": No such file or directory\n");
     EXPECT_FALSE(x.window_exists("other.lbm - Tintwave"));
+}
+
+TEST(PlayWindowKeys, ClosingTheWindowEndsTheShowingWithStatusZero) {
+    REQUIRE_TOOLS();
+    xtest::XServer x(1024, 768);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    Playing playing(x, "window", "software", {play_test::write_scene(play_test::banded_scene(), dir, "scene.lbm")});
+    const auto window = x.wait_for_window("scene.lbm - Tintwave", 20);
+    ASSERT_TRUE(window);
+    x.close_window(*window);
+    const auto result = playing.ended();
+    ASSERT_TRUE(result) << "closing the window did not end the showing";
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_EQ(result->signal, 0);
+    EXPECT_FALSE(x.window_exists("scene.lbm - Tintwave"));
 }
 
 }  // namespace
