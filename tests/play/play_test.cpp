@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "formats/scene_reader.h"
 #include "player/showing.h"
 #include "tests/play/play_scenes.h"
 #include "tests/support/fixture.h"
@@ -192,6 +193,24 @@ TEST(PlayProgram, WithoutAFileItPlaysTheSamplesOfTheBuildAndOfTheInstallation) {
     ASSERT_EQ(install.status, 0) << install.out << install.err;
     EXPECT_TRUE(fs::exists(prefix + "/share/man/man1/tintwave-play.1"));
     expect_gallery(prefix + "/bin/tintwave-play", prefix + "/share/tintwave");
+
+    // The viewer's picture at the viewer's pace: its settings file beside
+    // the viewer in the same bin/ slows it down.
+    const std::string lake = prefix + "/share/tintwave/lake.bmp";
+    const auto info_of = [&] {
+        return process::run({.argv = {prefix + "/bin/tintwave-play", "--info", lake}}).out;
+    };
+    const std::string default_pace = info_of();
+    fixture::write_file(prefix + "/bin/tintwave.ini", {'2', '5', '0', '\n'});
+    const std::vector<uint8_t> bytes = fixture::read_file(lake);
+    const std::string viewer = prefix + "/bin/tintwave";
+    const auto expected = formats::describe_scene(
+        formats::read_scene(bytes.data(), bytes.size(), {.viewer_program_path = viewer.c_str()}));
+    std::vector<std::string> lines = lines_of(info_of());
+    ASSERT_FALSE(lines.empty());
+    lines[0] = lines[0].substr(lines[0].find(": ") + 2);
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(info_of(), default_pace);
 }
 
 // ---- The clock ----
