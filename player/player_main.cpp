@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 
 const char USAGE[] =
     "Usage: tintwave-play [options] [FILE...]\n"
-    "Plays colour-cycling pictures: IFF ILBM and PBM with their ranges, Tintwave's BMP\n"
-    "pictures, and any BMP, GIF or PNG picture. Without a file it plays the samples.\n"
+    "Plays colour-cycling pictures: IFF ILBM and PBM with their ranges, JSON scenes,\n"
+    "Tintwave's BMP pictures, and any BMP, GIF or PNG. Without a file it plays the samples.\n"
     "Options:\n"
     "  --blend             mix each colour into the next as the colours move\n"
     "  --speed X           play X times as fast, 0.125 to 8 (default 1)\n"

@@ -99,11 +99,18 @@ TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
                                     dir + "/text.lbm", dir + "/folder.lbm", still_file},
                                    NO_DISPLAY);
     EXPECT_EQ(result.status, 1);
+    // The reader's own reason for a file it refuses.
+    std::string refused;
+    try {
+        const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+        formats::read_scene(text.data(), text.size(), {});
+    } catch (const formats::FormatError& error) {
+        refused = error.what();
+    }
+    ASSERT_FALSE(refused.empty());
     EXPECT_EQ(lines_of(result.err),
-              (std::vector<std::string>{
-                  dir + "/missing.lbm: No such file or directory",
-                  dir + "/text.lbm: not a picture this program reads (IFF ILBM or PBM, GIF, PNG or BMP)",
-                  dir + "/folder.lbm: not a regular file"}));
+              (std::vector<std::string>{dir + "/missing.lbm: No such file or directory", dir + "/text.lbm: " + refused,
+                                        dir + "/folder.lbm: not a regular file"}));
     const std::vector<std::string> out = lines_of(result.out);
     ASSERT_EQ(out.size(), 7u) << result.out;
     // The scene keeps its own four ranges; the still picture gets --range.
