@@ -38,7 +38,9 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
 std::vector<std::string> ffmpeg_arguments(const std::string& ffmpeg, VideoKind kind, int width,
                                           int height, int64_t rate_numerator, int64_t rate_denominator) {
     std::vector<std::string> arguments = {
-        ffmpeg, "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24",
+        // -xerror: an error ends ffmpeg with a failing status; without it a
+        // failed write of the file's end (a full disk) still ends with 0.
+        ffmpeg, "-hide_banner", "-loglevel", "error", "-xerror", "-f", "rawvideo", "-pix_fmt", "rgb24",
         "-video_size", std::to_string(width) + "x" + std::to_string(height),
         "-framerate", std::to_string(rate_numerator) + "/" + std::to_string(rate_denominator),
         "-i", "pipe:0"};

@@ -362,8 +362,10 @@ void note(const Settings& settings, const std::string& text) {
 }
 
 // The viewer's picture, recorded from the viewer's own showing.
-Animation viewer_animation(const Settings& settings, const char* program) {
-    refuse_options_not_for(settings, For::viewer);
+Animation viewer_animation(const Settings& settings, const char* program, bool readable) {
+    // A file that cannot be read is the viewer's to refuse, whatever the
+    // options.
+    if (readable) refuse_options_not_for(settings, For::viewer);
     std::vector<std::string> viewer = {program, "-1"};
     viewer.insert(viewer.end(), settings.viewer_letters.begin(), settings.viewer_letters.end());
     viewer.push_back(settings.picture);
@@ -467,7 +469,7 @@ int main(int argc, char** argv) {
             viewer = true;
         }
     }
-    const Animation animation = viewer ? viewer_animation(settings, argv[0])
+    const Animation animation = viewer ? viewer_animation(settings, argv[0], readable)
                                        : scene_animation_for(settings, bytes, format, viewer_path);
     if (host_stop_signal() != 0) end_by_signal(out, settings.output);
 
