@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animation: one rotation step of the colour table, the frame pace, and
 // the loop that drives both until the showing ends.
 #ifndef TINTWAVE_ANIMATION_ANIMATION_H

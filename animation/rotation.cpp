@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "animation/animation.h"
 #include "base/run.h"
 

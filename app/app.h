@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program driver: the settings of one run, the command line, the
 // settings file and the run sequence.
 #ifndef TINTWAVE_APP_APP_H

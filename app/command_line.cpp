@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The usage text and the options of the command line.
 #include "app/app.h"
 #include "base/int16.h"

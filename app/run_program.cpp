@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run sequence: one straight line from the command line to the end of
 // the showing or of the writing run.
 #include "animation/animation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file beside the program: its default frame time.
 #include "app/app.h"
 #include "base/int16.h"

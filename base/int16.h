@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-width arithmetic of the program.
 //
 // Counters, flags, frame times, option numbers and colour indices are 16-bit

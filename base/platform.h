@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform seam: the video BIOS, VESA BIOS, console, timer and process
 // services the program relies on. Everything above this header is portable;
 // each platform (the emulated adapter of the host build, the real PC of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every layer of the program shares: the settings of one run, the
 // colour table, and the one way a run ends early.
 #ifndef TINTWAVE_BASE_RUN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/platform.h"
 #include "base/run.h"
 

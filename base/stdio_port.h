@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C stdio functions the program uses: the host's own library, or the
 // small runtime of the DOS build, which declares the same functions.
 #ifndef TINTWAVE_BASE_STDIO_PORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the VESA BIOS, and the adapter report of -d.
 #include "base/platform.h"
 #include "base/run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display: adapter detection, the mode switch, the colour-table upload
 // and picture output.
 #ifndef TINTWAVE_DISPLAY_DISPLAY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mode switch, colour table and the picture in display memory.
 #include "base/int16.h"
 #include "base/platform.h"

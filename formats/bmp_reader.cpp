@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BMP reader: 1-, 4- and 8-bit palette pictures, bottom-up or top-down,
 // uncompressed, RLE8 or RLE4, with any of the usual information headers.
 // Every offset and run is checked against the file and the bitmap.

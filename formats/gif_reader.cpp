@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GIF pictures through giflib: the first image, interlaced or not, on its
 // logical screen.
 #include <gif_lib.h>

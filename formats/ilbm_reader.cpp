@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IFF picture reader: FORM ILBM (bitplanes) and FORM PBM (one byte a
 // pixel), with the chunks BMHD, CMAP, CAMG, CRNG, CCRT and BODY. Every
 // length is checked against the bytes that are really there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telling the input formats apart by their first bytes.
 #include <cstring>
 

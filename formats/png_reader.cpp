@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG pictures through libpng. A palette picture keeps its palette in its
 // order; any other is put over black where it is transparent and reduced to
 // 256 colours by libimagequant.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every reader shares: the one way to refuse a file, and the size and
 // palette checks.
 #include "formats/source_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture as it comes out of one of the readers: its size, its pixels as
 // indices into its own palette, and the colour-cycling ranges it carries.
 #ifndef TINTWAVE_FORMATS_SOURCE_IMAGE_H

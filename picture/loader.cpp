@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and checking the picture file.
 #include "base/platform.h"
 #include "base/run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animated picture file: a 320 x 400, 8-bit uncompressed bitmap whose
 // important-colours field carries the animation parameters.
 #ifndef TINTWAVE_PICTURE_PICTURE_H

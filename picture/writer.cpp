@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a copy of the picture file with new animation parameters.
 #include "base/platform.h"
 #include "picture/picture.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the build and the tests need, from Debian's packages. The
 # lists are the *.txt files beside this script, one package a line.
 set -euo pipefail

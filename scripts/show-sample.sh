@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Tintwave and its sample pictures, and shows one of them the way the
 # program chooses by default: full screen on a desktop, in the terminal
 # where there is no window system. Any key ends the showing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Tintwave and runs every test: once in a plain Release build (what a
 # person builds), and once built with AddressSanitizer and
 # UndefinedBehaviorSanitizer. Warnings are errors in both.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiles every core file as the DOS build does, without linking.
 # WARNING_FLAGS: the build's warning flags, separated by semicolons.
 file(GLOB sources ${SOURCE_DIR}/base/*.cpp ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/picture/*.cpp

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # The program's folders stack from the bottom up; a file may include its own
 # folder's headers and those of the folders below it, never one above.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing helpers for the sample pictures. Everything is integer arithmetic,
 // so every build draws the same bytes.
 #ifndef TINTWAVE_TOOLS_ART_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the desktop icon from a sample picture: a square from the middle of
 // the picture as the screen shows it (4:3, so 240 of its 320 columns),
 // each icon pixel the mean of the screen area it covers, in the nearest

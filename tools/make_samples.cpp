@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the sample pictures: make_samples OUTPUT_DIRECTORY
 #include <cstdio>
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole of a picture file, for the build's own renderers of the
 // samples (the README picture, the desktop icon).
 #ifndef TINTWAVE_TOOLS_PICTURE_BYTES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders a picture file as PNG, the way the screen shows it: every pixel
 // twice as wide, colours through the 6-bit colour table. Several frames of
 // the animation can stand side by side.

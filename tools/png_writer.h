@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG files of 8-bit paletted images, written with libpng.
 #ifndef TINTWAVE_TOOLS_PNG_WRITER_H
 #define TINTWAVE_TOOLS_PNG_WRITER_H

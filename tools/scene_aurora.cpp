@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Northern lights over snowy mountains and a still lake. The curtains' rays
 // are laid across the picture through 20 cycled colours; as the colours
 // swing back and forth the rays sway sideways, in the sky and in the lake.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A campfire at night. The bright core of the flames is fixed; the tongues
 // around it, the glowing coals and the sparks use the 12 cycled colours.
 // The tongues' index rises toward the bottom, so each step carries their

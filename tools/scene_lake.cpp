@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sun setting over a lake. The sun's path on the water is made of short
 // glints, each at its own place in the 64 cycled colours: as the colours
 // swing back and forth, the glints flare and fade one after another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plasma: a sum of sine waves over the whole picture, mapped onto 240
 // cycled colours that run round in a closed loop, so the bands flow without
 // a seam. Entries 0..15 hold the frame around it.

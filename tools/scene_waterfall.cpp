@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A waterfall pouring from a wooded cliff into a pool. The falling water
 // and the rings spreading over the pool use the 32 cycled colours; a colour
 // moves from a pixel to its neighbour of the next lower index on every

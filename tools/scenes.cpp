@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/scenes.h"
 
 #include "tools/scenes_draw.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample pictures: each scene draws itself and sets its animation
 // parameters.
 #ifndef TINTWAVE_TOOLS_SCENES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scenes' drawing functions, one file each.
 #ifndef TINTWAVE_TOOLS_SCENES_DRAW_H
 #define TINTWAVE_TOOLS_SCENES_DRAW_H

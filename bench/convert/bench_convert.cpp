@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints how long tintwave-convert takes for the two kinds of picture that
 // bound its work: a 320 x 200 ILBM of 32 colours with a cycling range
 // (ByteRun1, five planes), and a 1920 x 1080 truecolour PNG of a smooth

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """tintwave-export against the two usual ways of making such a GIF.
 
 export_bench.py TINTWAVE_EXPORT SAMPLE_DIR WORK_DIR [sample ...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame pacing and processor time of showings on the emulated adapter with
 // no display (TINTWAVE_DISPLAY=none):
 //  1. the processor time of the program as a share of the wall time over

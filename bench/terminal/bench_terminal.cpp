@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processor time and bytes written per frame of the terminal display, for
 // each renderer and a few terminal sizes: the first, full frame, and then
 // one palette step per frame as the animation makes them.

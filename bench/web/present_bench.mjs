@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times one present of the page's screen with each way of drawing it: the
 // 2D canvas (the colour table as 256 pixel values, one pass over the screen
 // into an ImageData, putImageData) and WebGL (the screen as an 8-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window display's cost, the full way (every present converts, scales
 // and sends the whole window) next to the incremental way (only the pixels
 // of changed colours, only their rows sent), each on a private X server:

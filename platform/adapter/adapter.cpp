@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/adapter/adapter.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated VESA adapter: a VBE 2.0 BIOS with 1 MiB of display memory,
 // modes 0x100 and 0x101, a 64 KiB window A and a 6-bit DAC, starting in BIOS
 // text mode 3. It implements the video operations of the platform seam for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internals of the DOS build: software interrupts, far memory and the
 // start-up hooks of the runtime. Nothing here is seen above the platform
 // seam.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform services on a real PC under DOS: the video BIOS and VESA
 // BIOS through INT 10h, console input through INT 21h, the BIOS clock and
 // the programmable interval timer, files and the end of the process.

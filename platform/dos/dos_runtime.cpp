@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C runtime of the DOS build: buffered file streams over DOS handles,
 // a printf subset for the messages, "%d" input, and the memory functions
 // the compiler may call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the DOS .COM program: the entry point, the argument vector
 // from the program segment prefix, and the program's own path from the
 // environment block.

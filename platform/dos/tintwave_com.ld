@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A .COM program: one 64 KiB segment, loaded at offset 100h after the
    program segment prefix. The entry point comes first; code, read-only data,
    data and bss follow, and the stack grows down from the top of the

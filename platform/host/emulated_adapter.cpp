@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's side of the emulated adapter: its screen is shown by a
 // presenter, at most once per display refresh and never in the way of the
 // animation's schedule, and the keys of a showing come from wherever the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internals of the host platform: the emulated adapter, its presenters, the
 // clock, the keyboard and the end of the process. None of this is seen above
 // the platform seam.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's clock, its waits, and the ways a showing is ended from outside
 // (a closed window, a terminating signal).
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard of the host build: one queue of DOS-style key codes, filled
 // by the presenter's window or by standard input. A terminal's bytes are
 // decoded (escape sequences become 0 and a PC scan code); any other standard

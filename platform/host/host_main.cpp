@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the host build.
 #include <csignal>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TINTWAVE_MESSAGES=dialog: a program started from a desktop has no
 // terminal, so the line a failed run ends with would go nowhere. With the
 // variable set, standard output becomes a stream that passes every byte on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process and memory services of the host build (its files: platform/posix/).
 #include <unistd.h>
 

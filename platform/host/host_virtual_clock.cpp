@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual clock of a recorded showing: time stands still while the
 // program works and jumps to each deadline it waits for.
 #include "platform/host/host.h"

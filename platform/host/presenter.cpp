@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choosing the presenter, and the one that shows nothing.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A presenter shows the emulated adapter's screen somewhere: a window, a
 // terminal, or nowhere. The adapter decides when to present; the presenter
 // only draws, and turns its own input into keys.

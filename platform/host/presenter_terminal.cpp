@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal presenter: the adapter's screen drawn in the terminal in
 // 24-bit colour, or with the terminal's palette where it has no 24-bit
 // colour (terminal_frame.h tells how that is found out), on the alternate screen with the cursor hidden, scaled to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window presenter (SDL2): the adapter's screen in a window of its own,
 // or on the whole desktop. Both screen modes are shown in the 4:3 shape a
 // monitor gave them, so the 640 x 400 mode has pixels taller than wide;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen drawn into terminal cells by the chafa library: the screen in
 // 24-bit colour goes onto a canvas of the box's size, and each cell's
 // character and colours are read back for the frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture's place on the terminal, the half-block renderer, and the
 // frame that sends only what changed.
 #include "platform/host/terminal_frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing the adapter's screen as terminal character cells: where the
 // picture goes on the terminal, the renderers that turn the screen into
 // cells, and the frame that sends only the cells that changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the environment and the terminfo entry tell of the terminal's
 // colours; apart from the rest, since term.h defines many short macros.
 #include <curses.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keyboard as DOS key codes.
 #include "platform/host/window_keys.h"
 

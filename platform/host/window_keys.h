@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keyboard as DOS key codes: a character key gives its
 // character, a cursor or function key gives 0 and its PC scan code, and a
 // modifier pressed alone gives nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the window presenter turns the adapter's screen into the window's
 // pixels. Three ways, one interface:
 // - incremental: the screen's colour indices kept at window resolution, and

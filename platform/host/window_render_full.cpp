@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full way of drawing the window, as it was done before the incremental
 // one: every present turns the colour table into pixels over the whole
 // screen, makes the scaled copy into the window and sends the whole window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics-processor way of drawing the window: the screen's colour
 // indices at window resolution go up once as an 8-bit texture, the colour
 // table as a 256-entry texture on each change, and a fragment shader looks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The incremental way of drawing the window: the screen's colour indices at
 // window resolution, and per colour index the runs of pixels that show it.
 // A colour-table change redraws the runs of the entries whose colour changed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files of a run on a POSIX system: the host's real file system, and the
 // browser's in-memory one, which answers the same calls.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated adapter's screen in the page: the canvas is told of the mode
 // switch, of every colour-table upload and of the return to text mode. It
 // reads display memory and the colour table straight from the module's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The waits of the browser build: the program's thread is given to the
 // browser through Asyncify and taken back when the page wakes it.
 mergeInto(LibraryManager.library, {

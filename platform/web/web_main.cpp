@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the browser build: the page starts a fresh instance of the
 // module for every run and hands it the command line.
 #include <cstdio>

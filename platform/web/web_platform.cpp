@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser platform: the program runs inside a page. Its waits yield the
 // browser's thread through Asyncify, its keys come from a queue the page
 // fills, its screen is the page's canvas, and its files live in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad input, taken names and full disks: one line, status 1, nothing left
 // behind.
 #include <gtest/gtest.h>

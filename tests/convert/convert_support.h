@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The convert tests' own pictures, the independent encoders they are written
 // with, and the screen a converted picture shows after k viewer steps.
 #ifndef TINTWAVE_TESTS_CONVERT_SUPPORT_H

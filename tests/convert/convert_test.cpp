@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures from independent encoders, converted and then judged by what the
 // viewer's screen shows after every step of one cycle.
 #include <gtest/gtest.h>

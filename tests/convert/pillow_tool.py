@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Independent writers and readers for the convert tests, built on Pillow.
 
   pillow_tool.py encode FORMAT RAW OUT   write a palette picture as FORMAT:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole way round: an ILBM from netpbm, converted by tintwave-convert,
 // exported by tintwave-export and decoded by Pillow, must show on every
 // frame what the source shows after as many of its own cycling steps.

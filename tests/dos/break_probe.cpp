@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BREAK.COM: switches to the display mode the way a showing does, then
 // raises the break interrupt, as DOS does on Ctrl-C or Ctrl-Break. The
 // program must end there, back in the mode it found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TINTWAVE.COM on DOSBox's screen, under a virtual X server: DOSBox's own
 // screenshots of a stepped showing must show the picture in its colours in
 // the right places, and one "s" must change exactly the cycled colours.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TINTWAVE.COM in DOSBox: one DOSBox start runs every case of this file;
 // messages, statuses and written copies are compared with the host build's.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/dos/dosbox_session.h"
 
 #include <filesystem>

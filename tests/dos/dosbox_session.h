@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs DOS programs in DOSBox from a test: a directory mounted as drive C:,
 // a batch file of cases, each with its keys on standard input, its standard
 // output in a file and its exit status recorded by the batch file.

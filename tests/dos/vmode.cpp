@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VMODE.COM: ends with the current BIOS video mode as its exit status, so a
 // batch file can tell which mode a program left behind.
 #include "app/app.h"

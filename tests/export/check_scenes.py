@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """tintwave-export on scenes, read back by independent decoders.
 
 check_scenes.py TINTWAVE_EXPORT MAKE_FIXTURE WORK_DIR [unittest names...]

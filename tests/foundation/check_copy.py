@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Checks a copy written by tintwave -w against its source with Pillow.
 
     check_copy.py SOURCE COPY same

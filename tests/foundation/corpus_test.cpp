@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps from elsewhere: none is a picture the program shows, and each must
 // be refused with one of the loader's messages, without a crash or a hang.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way a text-mode run ends before the display: its one message line,
 // its status, and what it leaves in the directory it ran in.
 #include <gtest/gtest.h>

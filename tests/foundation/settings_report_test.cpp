@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame time from the settings file beside the program, and the values
 // the -i report shows after the options have had their say.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/foundation/support.h"
 
 #include <algorithm>

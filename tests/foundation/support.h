@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the built program the way a person does from the prompt, and
 // looking at what it leaves behind.
 #ifndef TINTWAVE_TESTS_FOUNDATION_SUPPORT_H

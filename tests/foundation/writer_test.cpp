@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The copy written by -w: which bytes change, with and without -r, and what
 // an independent BMP reader makes of it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzing the ILBM/PBM and BMP readers and the conversion behind them. Any
 // bytes are either refused with a message, or they give a picture whose
 // every pixel names a colour of its palette, and whose conversion keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzing the picture file. Any bytes given as the picture are either
 // refused with status 1, or they pass the loader's checks and are then
 // copied plainly (byte for byte the same), copied reversed and reversed back

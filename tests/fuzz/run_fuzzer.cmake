@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Seeds: pictures of ours (with MAKE_FIXTURE: a few valid ones with different
 # cycle starts, loop modes and trailing bytes; with SEEDS: that folder) and
 # the external corpus; then a fixed run time.

@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package as a person gets it: made by CPack from the build,
 # unpacked with dpkg-deb into a temporary directory, every program in it
-# run, every manual page rendered, the desktop entry and icon checked, and
-# lintian run over it.
+# run, every manual page rendered, the desktop entries, their launcher and
+# icon, the AppStream entry and the package's documents checked, and lintian
+# run over it.
 #   package_test.sh BUILD_DIR
-set -euo pipefail
+source "$(dirname "$0")/../support/shell_test.sh"
 build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
@@ -61,34 +59,100 @@ for program in "$root"/usr/bin/*; do
   [ -e "$root/usr/share/man/man1/$(basename "$program").1.gz" ] || fail "no manual page for $(basename "$program")"
 done
 
-# The desktop entry: valid, opens BMP files with the packaged viewer, and
-# names an icon the package holds; nothing makes it a default.
-entry=$root/usr/share/applications/tintwave.desktop
-desktop-file-validate "$entry" || fail "desktop-file-validate"
-grep -qx 'MimeType=image/bmp;' "$entry" || fail "no MimeType=image/bmp"
-exec_line=$(sed -n 's/^Exec=//p' "$entry")
-[[ $exec_line == *TINTWAVE_MESSAGES=dialog* ]] || fail "Exec does not ask for the message box: $exec_line"
-command=$(tr ' ' '\n' <<< "$exec_line" | grep -v '=' | grep -vx 'env' | head -n 1)
-[ -x "$root/usr/bin/$command" ] || fail "Exec runs $command, which is not in the package"
-icon=$(sed -n 's/^Icon=//p' "$entry")
-icons=("$root"/usr/share/icons/hicolor/*/apps/"$icon".png)
-[ -e "${icons[0]}" ] || fail "no icon $icon"
-for file in "${icons[@]}"; do
-  size=$(basename "$(dirname "$(dirname "$file")")")
-  file -b "$file" | grep -q "PNG image data, ${size/x/ x }," || fail "$file is not a ${size} PNG: $(file -b "$file")"
+# The desktop entries: both valid; each starts a packaged program through
+# the packaged launcher and names an icon the package holds.
+applications=$root/usr/share/applications
+entry=$applications/tintwave.desktop
+menu_entry=$applications/io.github.tintwave.Tintwave.desktop
+key() { sed -n "s/^$1=//p" "$2"; }
+launcher=
+for file in "$entry" "$menu_entry"; do
+  name=$(basename "$file")
+  [ -e "$file" ] || { fail "no $name"; continue; }
+  desktop-file-validate "$file" || fail "desktop-file-validate $name"
+  read -r command program rest <<< "$(key Exec "$file")"
+  [[ $command == /* && -x $root$command ]] || fail "$name: Exec runs $command, which is not in the package"
+  launcher=$command
+  [ "$program" = "$(key TryExec "$file")" ] || fail "$name: Exec starts $program, TryExec names $(key TryExec "$file")"
+  icon=$(key Icon "$file")
+  icons=("$root"/usr/share/icons/hicolor/*/apps/"$icon".png)
+  [ -e "${icons[0]}" ] || fail "$name: no icon $icon"
+  for picture in "${icons[@]}"; do
+    size=$(basename "$(dirname "$(dirname "$picture")")")
+    file -b "$picture" | grep -q "PNG image data, ${size/x/ x }," || fail "$picture is not a ${size} PNG: $(file -b "$picture")"
+  done
 done
+# "Open with": BMP files in the viewer, out of the menu, never a default.
+[ "$(key Exec "$entry")" = "$launcher tintwave %f" ] || fail "Exec of tintwave.desktop: $(key Exec "$entry")"
+grep -qx 'MimeType=image/bmp;' "$entry" || fail "no MimeType=image/bmp"
+grep -qx 'NoDisplay=true' "$entry" || fail "the Open-with entry shows in the menu"
 if dpkg-deb -c "$deb" | grep -Eq 'mimeapps\.list|defaults\.list'; then fail "the package sets a default application"; fi
+# The menu entry: the gallery, shown in the menu.
+[ "$(key Exec "$menu_entry")" = "$launcher tintwave-play" ] || fail "Exec of the menu entry: $(key Exec "$menu_entry")"
+[ "$(key Name "$menu_entry")" = Tintwave ] || fail "menu entry's name: $(key Name "$menu_entry")"
+[ "$(key Categories "$menu_entry")" = 'Graphics;Viewer;' ] || fail "menu entry's categories: $(key Categories "$menu_entry")"
+if grep -q '^NoDisplay=true' "$menu_entry"; then fail "the menu entry is hidden"; fi
 
-# lintian: warnings are allowed, errors are not.
+# The launcher: the named program of its own installation, full screen and
+# with the message box, whatever the caller's environment says; tried with
+# a stand-in program beside a copy of it, then with the packaged viewer.
+fake=$work/fake
+mkdir -p "$fake$(dirname "$launcher")" "$fake/usr/bin"
+cp "$root$launcher" "$fake$launcher"
+printf '#!/bin/sh\necho "$TINTWAVE_DISPLAY $TINTWAVE_MESSAGES" "$@"\n' > "$fake/usr/bin/tintwave"
+chmod +x "$fake/usr/bin/tintwave"
+started=$(TINTWAVE_DISPLAY=window "$fake$launcher" tintwave "/pictures/a b.bmp") || fail "launcher: status $?"
+[ "$started" = "fullscreen dialog /pictures/a b.bmp" ] || fail "launcher started: $started"
+"$fake$launcher" ../../bin/tintwave > /dev/null 2>&1 && fail "launcher ran a path"
+# No display: the packaged viewer's usage text comes through the launcher.
+through=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root$launcher" tintwave) || fail "packaged launcher: status $?"
+[ "$through" = "$usage" ] || fail "the packaged launcher printed: $through"
+
+# The AppStream entry: valid, starting the menu entry, listing every
+# program, with this version's release.
+metainfo=$root/usr/share/metainfo/io.github.tintwave.Tintwave.metainfo.xml
+if [ -e "$metainfo" ]; then
+  appstreamcli validate --no-net --strict "$metainfo" > "$work/appstream.txt" 2>&1 ||
+    fail "appstreamcli validate: $(cat "$work/appstream.txt")"
+  grep -q "<launchable type=\"desktop-id\">$(basename "$menu_entry")</launchable>" "$metainfo" ||
+    fail "the AppStream entry does not launch $(basename "$menu_entry")"
+  for program in "$root"/usr/bin/*; do
+    grep -q "<binary>$(basename "$program")</binary>" "$metainfo" || fail "the AppStream entry lacks $(basename "$program")"
+  done
+  grep -q "<release version=\"$printed\"" "$metainfo" || fail "the AppStream entry has no release $printed"
+else
+  fail "no AppStream entry"
+fi
+
+# The package's documents: the copyright file in Debian's machine-readable
+# form, a changelog that dpkg reads with the package's version first, NEWS.
+docs=$root/usr/share/doc/tintwave
+head -n 1 "$docs/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in the machine-readable format"
+grep -qx 'Copyright: 2026 The Tintwave developers' "$docs/copyright" || fail "copyright: no holder"
+[ "$(grep -c '^License: MIT$' "$docs/copyright")" -eq 2 ] || fail "copyright: no MIT licence paragraph"
+zcat "$docs/changelog.Debian.gz" > "$work/changelog"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$(field Version)" ] || fail "changelog's version"
+zcat "$docs/NEWS.gz" | grep -q "^Tintwave $printed (" || fail "NEWS has no section for $printed"
+
+# The gallery, started headless, ends by itself.
+if [ -e "$root/usr/bin/tintwave-play" ]; then
+  TINTWAVE_DISPLAY=none timeout 60 "$root/usr/bin/tintwave-play" --seconds 2 < /dev/null > "$work/gallery.txt" 2>&1 ||
+    fail "tintwave-play --seconds 2: status $?: $(cat "$work/gallery.txt")"
+else
+  echo "no usr/bin/tintwave-play in the package: the gallery is not tried"
+fi
+
+# lintian: no error and no warning, and no override left unused.
 if command -v lintian > /dev/null; then
-  lintian --tag-display-limit 0 "$deb" > "$work/lintian.txt" 2>&1 || true
-  if grep -q '^E:' "$work/lintian.txt"; then
-    grep '^E:' "$work/lintian.txt"
-    fail "lintian reports errors"
+  lintian --display-info --tag-display-limit 0 "$deb" > "$work/lintian.txt" 2>&1 || true
+  if grep -Eq '^[EW]:|unused-override|mismatched-override' "$work/lintian.txt"; then
+    grep -E '^[EW]:|unused-override|mismatched-override' "$work/lintian.txt"
+    fail "lintian reports errors or warnings"
   fi
 else
   echo "lintian is not installed: not run"
 fi
 
 echo "$(basename "$deb"): $(dpkg-deb -c "$deb" | grep -vc '/$') files"
-[ "$failures" -eq 0 ] && echo "package test passed" || exit 1
+finish "package test"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Pillow's view of the samples and of picture_to_png's output.
 
 check_with_pillow.py SAMPLE_DIR PICTURE_TO_PNG WORK_DIR

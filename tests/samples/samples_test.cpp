@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample pictures: drawn the same every time, loaded by the program
 // with the parameters each one is meant to have; the manual page; the
 // installed program with its samples and settings file.
@@ -136,8 +137,18 @@ TEST(Install, PutsProgramManualSamplesAndDesktopEntryInPlaceAndReadsTheSettingsF
     const std::string program = prefix + "/bin/tintwave";
     const std::string samples = prefix + "/share/tintwave";
     EXPECT_TRUE(fs::exists(prefix + "/share/man/man1/tintwave.1"));
-    EXPECT_TRUE(fs::exists(prefix + "/share/applications/tintwave.desktop"));
     EXPECT_TRUE(fs::exists(prefix + "/share/icons/hicolor/128x128/apps/tintwave.png"));
+    EXPECT_TRUE(fs::exists(prefix + "/share/metainfo/io.github.tintwave.Tintwave.metainfo.xml"));
+    // The desktop entries name the launcher under this prefix, not the
+    // build's default one.
+    const std::string launcher = prefix + "/libexec/tintwave/desktop-start";
+    EXPECT_EQ(fs::status(launcher).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    for (const auto& [entry, exec] : {std::pair{"tintwave.desktop", " tintwave %f"},
+                                      std::pair{"io.github.tintwave.Tintwave.desktop", " tintwave-play"}}) {
+        const auto bytes = fixture::read_file(prefix + "/share/applications/" + entry);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find("\nExec=" + launcher + exec + "\n"), std::string::npos) << entry << ":\n" << text;
+    }
     for (const auto& sample : SAMPLES) {
         EXPECT_EQ(fixture::read_file(sample_path(samples, sample)), fixture::read_file(sample_path(SAMPLE_DIR, sample)))
             << sample.name;

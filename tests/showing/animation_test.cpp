@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animation loop and its frame pace, on the virtual clock.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture in display memory: window selections, row order, doubled
 // pixels, and what is read from the picture stream.
 #include <gtest/gtest.h>

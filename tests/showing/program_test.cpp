@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program showing on the emulated adapter with no display: keys
 // from standard input (a pipe, and a terminal), the reports, and the ends of
 // a showing. Times are only ever checked from below: a showing cannot end

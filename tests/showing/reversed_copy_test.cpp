@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture shown reversed looks, frame for frame, like the copy written
 // from it with -w -r shown normally: the colours on the screen are the same,
 // although the copy's colour table and pixels are rearranged.

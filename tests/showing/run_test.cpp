@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole showing runs on the scripted platform: the order of the adapter
 // calls, the mode put back, detection and its report, the animation report
 // and its key, and the exits before the mode switch.

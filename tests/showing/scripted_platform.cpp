@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/showing/scripted_platform.h"
 
 #include <fcntl.h>

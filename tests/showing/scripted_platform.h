@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform for in-process tests of the showing: every operation of
 // base/platform.h, recorded in order, on a virtual clock, with scripted
 // keys, a scripted adapter and 1 MiB of display memory behind the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers shared by the in-process showing tests.
 #ifndef TINTWAVE_TESTS_SHOWING_HELPERS_H
 #define TINTWAVE_TESTS_SHOWING_HELPERS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program starts, prints its usage text, and runs a whole showing with
 // no display.
 #include <gtest/gtest.h>

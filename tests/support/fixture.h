@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test pictures, made by the tests themselves: 320 x 400, 8-bit BMP files
 // with the animation parameters in bytes 50 and 51.
 #ifndef TINTWAVE_TESTS_FIXTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a test picture: make_fixture OUTPUT [cycle_start [loop_mode [trailing [seed]]]]
 #include <cstdio>
 #include <cstdlib>

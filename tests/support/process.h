@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the built program (or any command) from a test: arguments,
 // environment, standard input, working directory; captures the output.
 #ifndef TINTWAVE_TESTS_PROCESS_H

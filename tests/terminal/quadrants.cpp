@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/terminal/quadrants.h"
 
 #include "tests/support/fixture.h"

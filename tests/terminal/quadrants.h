@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test picture of the terminal display: four large blocks of distinct
 // colours, two of them cycled, so the place and the colours of each show.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal display's drawing, in process: where the picture goes, what
 // each cell shows, that a frame sends only the cells that changed, and that
 // a terminal which does not keep up gets the newest screen, not a queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/terminal/terminal_model.h"
 
 #include <algorithm>

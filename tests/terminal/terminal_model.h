@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a terminal shows, read back for the tests: from the program's own
 // output (a small interpreter of the sequences the terminal display sends)
 // or from a tmux pane's capture with its colours.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program in a real terminal: tmux runs it in a pane of its own server,
 // the test types keys, sends signals, resizes the pane and reads what the
 // pane shows, colours included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad files dropped on the page get the loader's message, as the host
 // build prints it for the same file; a file far too long is not copied
 // whole into memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The canvas shows the program's own frames: in step mode, after every "s",
 // its pixels equal the screen the core drew, through the colour table the
 // core uploaded, for a continuous and a back-and-forth picture, in both

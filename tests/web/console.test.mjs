@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console pane shows what the program prints, word for word as the host
 // build prints it on the same command line: the usage text, the errors of
 // the command line, the loader, the -i report and the -d adapter lines.

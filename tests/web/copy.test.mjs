@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The copy of -w is offered as a download under its own name, and the file
 // a person gets is byte for byte the host build's copy.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page keeps its thread: at -f -f -f (a frame time of 0) the showing
 // runs and a page script still runs at least 30 times a second. A link
 // starts the showing; Stop and leaving the page end it through its normal

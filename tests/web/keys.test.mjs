@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys in the page: the codes a key gives the program, what ends a showing
 // and what does not, and keys the program takes do not move the page.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pace: a once-through showing of 55 frames at the default frame time
 // of 100 ms (two timer ticks a frame) takes 109 to 110 ticks, measured in
 // the page with performance.now from the first colour-table upload to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every page test shares: the page served from a static server on
 // loopback, the system's Chromium driven by puppeteer-core, and the host
 // build run on the same files for comparison.

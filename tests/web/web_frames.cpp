@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own frames of a step showing, for the page tests to compare
 // the canvas with: the showing runs on the scripted platform with "s"
 // pressed steps times and then "x", and the file written holds the screen's

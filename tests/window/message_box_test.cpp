@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TINTWAVE_MESSAGES=dialog under a private X server: a run that ends with an
 // error shows its line in a message box as well as on standard output, and
 // waits for the box to be closed; without the variable no box appears.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/window/picture_check.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the screen should show of a fixture picture: its place on the
 // screen, the colours of its table after some steps of the animation, and a
 // pixel-by-pixel comparison with a screenshot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key codes the window gives, read the way the program reads them: the
 // emulated adapter's mode is set with the window display, keys are typed
 // into the real window, and read_key returns their DOS codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The incremental drawing against SDL's own scaled copy of the whole
 // coloured screen (the way every present was made before), in memory: the
 // same pixels at every window size, after the first drawing and after

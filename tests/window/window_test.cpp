@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's window under a private X server: what it shows, where, in
 // which colours; how keys and the window's close button end or step a
 // showing; and that an interrupted showing leaves its terminal as it was.

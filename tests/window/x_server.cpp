@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/window/x_server.h"
 
 #include <X11/Xatom.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private X server (Xvfb) for one test, and what the tests need of it:
 // finding the program's window, reading the screen's pixels, closing and
 // resizing windows as a window manager would, and typing keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cycled range, the palette placement and the geometry of a converted
 // picture.
 #include "tools/convert/conversion.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning a picture into the viewer's one layout: 320 x 400 stored pixels,
 // 256 colours, the cycled range at the top of the colour table.
 #ifndef TINTWAVE_TOOLS_CONVERT_CONVERSION_H

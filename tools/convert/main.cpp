@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tintwave-convert: brings an IFF ILBM or PBM, GIF, PNG or BMP picture into
 // the viewer's layout. Every message goes to standard error; status 0 after
 // a written file, 1 after any error.

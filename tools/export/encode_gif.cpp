@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Animated GIF. One global colour table holds the distinct colours the
 // frames show, in the order first shown, as far as 256 entries go; for a
 // viewer's cycle, whose states show the same colours in another order, that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One still frame as PNG, through the project's libpng writer.
 #include "tools/export/encoders.h"
 #include "tools/png_writer.h"

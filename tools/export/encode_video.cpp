@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MP4 and WebM through the ffmpeg program: raw frames go to its standard
 // input, and it writes into the output file the tool created (a seekable
 // file, as MP4 needs), through a descriptor it inherits. It is started with

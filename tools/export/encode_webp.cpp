@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Animated WebP through libwebp's animation encoder, lossless.
 #include <webp/demux.h>
 #include <webp/encode.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file formats: each writes a whole animation (or one frame of it) into
 // an open output stream.
 #ifndef TINTWAVE_TOOLS_EXPORT_ENCODERS_H

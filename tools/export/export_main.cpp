@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tintwave-export: a picture's animation, exactly as it is shown, written as
 // GIF, WebP, PNG, MP4 or WebM, looping without a seam wherever it can.
 //

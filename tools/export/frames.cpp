@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/export/frames.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the encoders write: an animation of frames, each a colour table over
 // one of a few index pictures, with its exact start time; and how the
 // viewer's recorded cycle becomes one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frames of one cycle of a showing, recorded from the viewer itself: a
 // `-1` showing runs on the emulated adapter under the virtual clock, and
 // every colour-table upload is kept with its time and the screen it shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/export/scene_frames.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scene (anything the player opens other than the viewer's own picture)
 // as frames: the state of every range at exact times on the file's grid,
 // through the scene module's stepping, over one seamless period of the

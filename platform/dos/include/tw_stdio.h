@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stdio subset of the DOS build's own runtime. Only what the program
 // calls is declared; the DOS runtime implements it over INT 21h.
 #ifndef TINTWAVE_DOS_TW_STDIO_H
