@@ -3,10 +3,10 @@
 
 check_scenes.py TINTWAVE_EXPORT MAKE_FIXTURE WORK_DIR [unittest names...]
 
-The scenes are written here: IFF ILBM files (a small writer below) with
-CRNG, CCRT and DRNG ranges, a Canvas Cycle JSON scene, and PNG pictures
+The scenes are written here: IFF ILBM files (scene_model's small writer)
+with CRNG, CCRT and DRNG ranges, a Canvas Cycle JSON scene, and PNG pictures
 given --range. Pillow decodes the GIF, WebP and PNG files and ffprobe the
-videos. The expected frames come from a stepping model of this file's own:
+videos. The expected frames come from scene_model's stepping model:
 a range of n entries at r steps a second stands at floor(t r) steps at time
 t (a swing or a sine swing where its motion says), every frame must show the
 state at its start, frames start on the grid, no change on the grid may be
@@ -17,7 +17,6 @@ import math
 import os
 import random
 import resource
-import struct
 import subprocess
 import sys
 import unittest
@@ -25,74 +24,11 @@ from fractions import Fraction
 
 from PIL import Image, ImageChops
 
+import scene_model
+from scene_model import Range, ccrt, crng, crng_rate, drng, palette_at
+
 EXPORT, MAKE_FIXTURE, WORK = sys.argv[1:4]
 GRID = Fraction(1, 50)  # GIF and WebP frames start on it
-
-
-# ---- scenes: ranges, pictures and their files ----
-
-class Range:
-    """A cycling range as the model steps it."""
-
-    def __init__(self, entries, rate, motion="cycle", reverse=False):
-        self.entries = list(entries)
-        self.rate = Fraction(rate)
-        self.motion = motion
-        self.reverse = reverse
-
-    def period(self):
-        n = len(self.entries)
-        steps = 2 * n if self.motion in ("swing", "back_and_forth") else n
-        return steps / self.rate
-
-
-def crng_rate(value):
-    return Fraction(value * 60, 16384)  # 16384 is 60 steps a second
-
-
-def position(rng, t):
-    """Shift, next shift and the way there (a Fraction in [0, 1)) at time t."""
-    n = len(rng.entries)
-    x = t * rng.rate
-    steps = math.floor(x)
-    part = x - steps
-    if rng.motion == "cycle":
-        return steps % n, (steps + 1) % n, part
-    if rng.motion == "swing":
-        def shift(m):
-            return m if m <= n else 2 * n - m
-        m = steps % (2 * n)
-        return shift(m), shift((m + 1) % (2 * n)), part
-    if rng.motion == "back_and_forth":
-        a = x % (2 * n)
-        s = a if a < n else 2 * n - a
-        return math.floor(s), math.floor(s) + 1, s - math.floor(s)
-    a = x % n
-    a = float(a.numerator) / float(a.denominator)
-    s = (math.sin(2.0 * math.pi * a / n) + 1.0) * n / (4.0 if rng.motion == "sine_quarter" else 2.0)
-    whole = math.floor(s)
-    unit = 1 << 24
-    return whole, whole + 1, Fraction(min(max(math.floor((s - whole) * unit), 0), unit - 1), unit)
-
-
-def palette_at(base, ranges, t, blend=False):
-    """The 256 colours at time t (seconds of the scene)."""
-    out = list(base)
-    for rng in ranges:
-        n = len(rng.entries)
-        shift, following, towards = position(rng, t)
-
-        def source(i, k):
-            k %= n
-            return base[rng.entries[(i + k) % n if rng.reverse else (i - k) % n]]
-        for i, entry in enumerate(rng.entries):
-            a = source(i, shift)
-            if blend and towards:
-                b = source(i, following)
-                a = tuple((x * (towards.denominator - towards.numerator) + y * towards.numerator) //
-                          towards.denominator for x, y in zip(a, b))
-            out[entry] = a
-    return out
 
 
 class Picture:
@@ -117,40 +53,8 @@ class Picture:
         return Image.frombytes("P", (len(rows[0]), len(rows)), b"".join(rows))
 
 
-def chunk(name, data):
-    return name + struct.pack(">I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
-
-
-def crng(low, high, rate, reverse=False):
-    return chunk(b"CRNG", struct.pack(">hhhBB", 0, rate, 1 | (2 if reverse else 0), low, high))
-
-
-def ccrt(low, high, delay_us, direction):
-    return chunk(b"CCRT", struct.pack(">hBBIIh", direction, low, high, delay_us // 1000000, delay_us % 1000000, 0))
-
-
-def drng(low, high, rate, registers):
-    """Cells low.. each showing a palette register, in that order."""
-    cells = b"".join(struct.pack(">BB", low + i, register) for i, register in enumerate(registers))
-    return chunk(b"DRNG", struct.pack(">BBhhBB", low, high, rate, 1, 0, len(registers)) + cells)
-
-
 def ilbm(picture, ranges=b"", aspect=(0, 0)):
-    """An uncompressed 8-plane ILBM of the picture, with range chunks."""
-    bmhd = struct.pack(">HHhhBBBBHBBhh", picture.width, picture.height, 0, 0, 8, 0, 0, 0, 0, aspect[0], aspect[1],
-                       picture.width, picture.height)
-    cmap = b"".join(bytes(colour) for colour in picture.palette)
-    row_bytes = (picture.width + 15) // 16 * 2
-    body = bytearray()
-    for row in picture.rows:
-        for plane in range(8):
-            line = bytearray(row_bytes)
-            for x, index in enumerate(row):
-                if index >> plane & 1:
-                    line[x >> 3] |= 0x80 >> (x & 7)
-            body += line
-    form = b"ILBM" + chunk(b"BMHD", bmhd) + chunk(b"CMAP", cmap) + ranges + chunk(b"BODY", bytes(body))
-    return b"FORM" + struct.pack(">I", len(form)) + form
+    return scene_model.ilbm(picture.width, picture.height, picture.rows, picture.palette, ranges, aspect)
 
 
 def write_file(name, data):

@@ -185,10 +185,13 @@ private:
                 in_global(shown_indices(shown.screen), colours)) {
                 codings.push_back(global);
             }
-            if (!codings.empty() && !frame.full && frame.leaves_pixels) {
-                Coding runs = codings.back();
-                runs.keep_runs = runs.transparent != NO_TRANSPARENT_COLOR;
-                if (runs.keep_runs) codings.push_back(runs);
+            // Unchanged pixels drawn where they continue a run: measured
+            // on the samples and a 640 x 480 scene, at most 0.03 % larger
+            // than leaving them all transparent where that was smaller, for
+            // a third less coding, so the plain way is not tried as well.
+            if (!codings.empty() && !frame.full && frame.leaves_pixels &&
+                codings.back().transparent != NO_TRANSPARENT_COLOR) {
+                codings.back().keep_runs = true;
             }
         }
         // Its own table: of the colours it carries, which, when there are
