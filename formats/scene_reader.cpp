@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/scene_reader.h"
 
 #include <cstdio>

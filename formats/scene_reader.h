@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the player, the export tool and the page open, read by content
 // into one scene: IFF ILBM/PBM with their ranges, Canvas Cycle's JSON
 // scenes, the viewer's own BMP (its one range at the viewer's pace), and any

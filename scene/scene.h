@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A colour-cycling scene and its clock-driven stepping: a picture of palette
 // indices, its 256 colours, and the ranges of the palette that cycle, each
 // at its own exact rate. Given a time, it gives the palette as it stands

@@ -33,9 +33,8 @@ void Canvas::ramp(int first, int last, const int from[3], const int to[3]) {
     const int steps = last > first ? last - first : 1;
     for (int i = first; i <= last; ++i) {
         const int t = i - first;
-        // Rounded to the nearest 6-bit step.
-        auto mix = [&](int c) { return (2 * (from[c] * (steps - t) + to[c] * t) + steps) / (2 * steps); };
-        set_colour(i, mix(0), mix(1), mix(2));
+        set_colour(i, ramp_level(from[0], to[0], t, steps), ramp_level(from[1], to[1], t, steps),
+                   ramp_level(from[2], to[2], t, steps));
     }
 }
 

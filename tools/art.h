@@ -61,6 +61,11 @@ inline int dither(int value16, int x, int y) { return value16 / 16 + ((value16 %
 inline int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 // a + (b - a) * t / scale
 inline int lerp(int a, int b, int t, int scale) { return a + (b - a) * t / scale; }
+// Level t of an even ramp from one level to another in the given number of
+// steps, rounded to the nearest.
+inline int ramp_level(int from, int to, int t, int steps) {
+    return (2 * (from * (steps - t) + to * t) + steps) / (2 * steps);
+}
 
 }  // namespace art
 

@@ -42,6 +42,8 @@ done
 # The unpacked viewer shows an unpacked sample and ends by itself.
 samples=("$root"/usr/share/tintwave/*.bmp)
 [ ${#samples[@]} -eq 5 ] || fail "samples: ${samples[*]}"
+scenes=("$root"/usr/share/tintwave/*.lbm)
+[ ${#scenes[@]} -eq 3 ] || fail "scenes: ${scenes[*]}"
 TINTWAVE_DISPLAY=none timeout 60 "$root/usr/bin/tintwave" -1 -f -f -f "${samples[0]}" < /dev/null > "$work/show.txt" ||
   fail "showing ${samples[0]}: status $?"
 [ ! -s "$work/show.txt" ] || fail "the showing printed: $(cat "$work/show.txt")"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The sample pictures: drawn the same every time, loaded by the program
 // with the parameters each one is meant to have; the manual page; the
-// installed program with its samples and settings file.
+// installed program with its samples, scenes and settings file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -153,6 +153,15 @@ TEST(Install, PutsProgramManualSamplesAndDesktopEntryInPlaceAndReadsTheSettingsF
         EXPECT_EQ(fixture::read_file(sample_path(samples, sample)), fixture::read_file(sample_path(SAMPLE_DIR, sample)))
             << sample.name;
     }
+    // The IFF scenes beside them.
+    int scenes = 0;
+    for (const auto& entry : fs::directory_iterator(SAMPLE_DIR)) {
+        if (entry.path().extension() != ".lbm") continue;
+        ++scenes;
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(fixture::read_file(samples + "/" + name), fixture::read_file(entry.path().string())) << name;
+    }
+    EXPECT_EQ(scenes, 3);
 
     const auto once = process::run({.argv = {program, "-1", "-f", "-f", "-f", sample_path(samples, SAMPLES[0])},
                                     .env = {{"TINTWAVE_DISPLAY", "none"}}});
