@@ -43,6 +43,14 @@ class Picture:
         self.rows = [bytes(used[(x + 3 * y) % len(used)] for x in range(width)) for y in range(height)]
         self.shown = sorted(set(used))
 
+    @classmethod
+    def of(cls, ilbm):
+        """The picture of an ILBM file read by scene_model."""
+        picture = cls.__new__(cls)
+        picture.width, picture.height, picture.rows, picture.palette = ilbm.width, ilbm.height, ilbm.rows, ilbm.palette
+        picture.shown = sorted(set(b for row in ilbm.rows for b in row))
+        return picture
+
     def indices(self, width=None, height=None, scale=1):
         """The index picture at the output size: each pixel the source pixel
         under its centre, then scale x scale."""
@@ -329,6 +337,28 @@ class SceneFrames(unittest.TestCase):
             with self.subTest(blend=blend):
                 expected = Expected(picture, ranges, 3, blend=blend)
                 self.check(path, ["--blend"] if blend else [], "gif", expected, "json-blend%d" % blend)
+
+    def test_sample_scenes(self):
+        # The build's own harbour, 640 x 480 with 16 ranges, for its first
+        # second; the fairground's 640 x 400 shown 640 x 480.
+        samples = os.environ.get("EXPORT_SAMPLES", "")
+        harbour = os.path.join(samples, "harbour.lbm")
+        if not os.path.exists(harbour):
+            self.skipTest("no sample scenes in the build")
+        with open(harbour, "rb") as file:
+            scene = scene_model.Ilbm(file.read())
+        picture = Picture.of(scene)
+        expected = Expected(picture, scene.ranges, 1, seamless=False)
+        result, _, _ = self.check(harbour, ["--seconds", "1"], "gif", expected, "harbour")
+        self.assertIn("the scene repeats only after 17.067 s; the file covers 1 s", result.stderr)
+        with open(os.path.join(samples, "fairground.lbm"), "rb") as file:
+            scene = scene_model.Ilbm(file.read())
+        path, _ = self.export(os.path.join(samples, "fairground.lbm"), [], "webp", "fairground")
+        first = Decoded(path).frames[0]
+        shown = Image.frombytes("P", (640, 400), b"".join(scene.rows))
+        shown.putpalette([c for colour in scene.palette for c in colour])
+        self.assertEqual(first.size, (640, 480))
+        self.assertIsNone(ImageChops.difference(first, shown.convert("RGB").resize((640, 480), Image.NEAREST)).getbbox())
 
     def test_png_at_a_moment(self):
         short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
