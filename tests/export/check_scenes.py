@@ -473,6 +473,21 @@ class SceneRefusals(unittest.TestCase):
             self.assertEqual(file.read(), b"keep")
 
 
+class SceneProgram(unittest.TestCase):
+    """The usage text and the manual page name every option of scenes."""
+
+    def test_usage_and_manual(self):
+        usage = run(["--help"]).stdout
+        manual = os.environ.get("EXPORT_MANUAL")
+        text = open(manual).read() if manual else ""
+        for option in ("blend", "speed", "range", "max-loop", "seconds", "fps", "at"):
+            with self.subTest(option):
+                self.assertIn("--" + option + " ", usage + " ")
+                if manual:
+                    name = "\\-\\-" + option.replace("-", "\\-")
+                    self.assertTrue(".TP\n.B " + name + "\n" in text or ".TP\n.BI " + name + " " in text, name)
+
+
 if __name__ == "__main__":
     os.makedirs(WORK, exist_ok=True)
     unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
