@@ -24,6 +24,8 @@ from fractions import Fraction
 
 from PIL import Image, ImageChops
 
+import export_support
+
 import scene_model
 from scene_model import Range, ccrt, crng, crng_rate, drng, palette_at
 
@@ -413,13 +415,7 @@ class SceneRefusals(unittest.TestCase):
     """Options that do not fit the input or the format: one line, status 1, no file."""
 
     def assert_refused(self, arguments, message, output, **kwargs):
-        if os.path.isfile(output):
-            os.remove(output)
-        result = run(arguments + [output], **kwargs)
-        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-        self.assertIn(message, result.stdout)
-        self.assertEqual(len(result.stdout.splitlines()), 1, result.stdout)
-        self.assertFalse(os.path.lexists(output), output)
+        export_support.assert_refused(self, run, arguments, message, output, **kwargs)
 
     def test_refusals(self):
         short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
