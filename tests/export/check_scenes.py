@@ -316,11 +316,10 @@ class SceneFrames(unittest.TestCase):
 
     def test_canvas_cycle_json(self):
         # Canvas Cycle's own motions: reverse 0 forward, 2 the other way,
-        # 3 back and forth, 4 and 5 the sine swings; its rate 280 is one
-        # step a second.
+        # 3 back and forth, 4 and 5 the sine swings; its rate in CRNG's unit.
         picture = Picture(24, 16, list(range(10, 14)) + list(range(20, 26)) + list(range(30, 35)) +
                           list(range(40, 46)) + [1], seed=7)
-        cycles = [(10, 13, 2, 1120), (20, 25, 3, 840), (30, 34, 4, 1400), (40, 45, 5, 560)]
+        cycles = [(10, 13, 2, 4096), (20, 25, 3, 2048), (30, 34, 4, 1024), (40, 45, 5, 8192)]
         scene = {"width": picture.width, "height": picture.height,
                  "colors": [list(colour) for colour in picture.palette],
                  "cycles": [{"low": low, "high": high, "reverse": reverse, "rate": rate}
@@ -332,12 +331,12 @@ class SceneFrames(unittest.TestCase):
             self.skipTest("no JSON scene reader yet")
         motions = {2: ("cycle", True), 3: ("back_and_forth", False), 4: ("sine_quarter", False),
                    5: ("sine_half", False)}
-        ranges = [Range(range(low, high + 1), Fraction(rate, 280), *motions[reverse])
+        ranges = [Range(range(low, high + 1), crng_rate(rate), *motions[reverse])
                   for low, high, reverse, rate in cycles]
-        # Periods 1 s, 3 s, 1 s and 3 s.
+        # Periods 4/15 s, 8/5 s, 4/3 s and 1/5 s: 8 s.
         for blend in (False, True):
             with self.subTest(blend=blend):
-                expected = Expected(picture, ranges, 3, blend=blend)
+                expected = Expected(picture, ranges, 8, blend=blend)
                 self.check(path, ["--blend"] if blend else [], "gif", expected, "json-blend%d" % blend)
 
     def test_sample_scenes(self):

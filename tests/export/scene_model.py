@@ -130,12 +130,15 @@ def ilbm(width, height, rows, palette, ranges=b"", aspect=(0, 0)):
 
 class Ilbm:
     """An ILBM file as read here: size, rows of indices, 256 colours and the
-    active ranges (CRNG with the active bit, CCRT, DRNG registers)."""
+    ranges that cycle, in file order: CRNG with the active bit (every CRNG
+    with a rate and two entries when no range of the file sets that bit, as
+    PC painters write them), CCRT, DRNG registers in list order."""
 
     def __init__(self, data):
         assert data[:4] == b"FORM" and data[8:12] == b"ILBM"
         at, body = 12, None
         self.palette, self.ranges = [(0, 0, 0)] * 256, []
+        crng_ranges = []  # (place among the ranges, range, active)
         while at + 8 <= len(data):
             name, length = data[at:at + 4], struct.unpack(">I", data[at + 4:at + 8])[0]
             part = data[at + 8:at + 8 + length]
@@ -148,8 +151,10 @@ class Ilbm:
                 self.palette = colours + [(0, 0, 0)] * (256 - len(colours))
             elif name == b"CRNG":
                 _, rate, flags, low, high = struct.unpack(">hhhBB", part[:8])
-                if flags & 1 and rate > 0 and low < high:
-                    self.ranges.append(Range(range(low, high + 1), crng_rate(rate), reverse=bool(flags & 2)))
+                if rate > 0 and low < high:
+                    crng_ranges.append((len(self.ranges) + len(crng_ranges),
+                                        Range(range(low, high + 1), crng_rate(rate), reverse=bool(flags & 2)),
+                                        bool(flags & 1)))
             elif name == b"CCRT":
                 direction, low, high, seconds, micro = struct.unpack(">hBBII", part[:12])
                 if direction and low < high and seconds * 1000000 + micro:
@@ -164,6 +169,10 @@ class Ilbm:
             elif name == b"BODY":
                 body = part
             at += 8 + length + (length & 1)
+        any_active = any(active for _, _, active in crng_ranges)
+        for place, rng, active in crng_ranges:
+            if active or not any_active:
+                self.ranges.insert(min(place, len(self.ranges)), rng)
         self.rows = self._decode(body)
 
     def _decode(self, body):
