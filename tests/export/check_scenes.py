@@ -272,13 +272,14 @@ class SceneFrames(unittest.TestCase):
     def test_drng_registers_in_their_own_order(self):
         picture = Picture(24, 12, [50, 51, 52, 55, 60, 61, 62], seed=3)
         registers = [50, 52, 51, 55]
-        ranges = [Range(registers, crng_rate(2048)), Range(range(60, 63), 8)]
+        ranges = [Range(registers, crng_rate(2048)), Range(range(60, 63), 5)]
         alone = write_file("drng-alone.lbm", ilbm(picture, drng(100, 103, 2048, registers)))
         if "nothing in this picture moves" in run([alone, output_path("drng-probe.gif")]).stderr:
             self.skipTest("the ILBM reader has no DRNG ranges yet")
-        scene = write_file("drng.lbm", ilbm(picture, drng(100, 103, 2048, registers) + ccrt(60, 62, 125000, 1)))
-        # Periods 8/15 s and 3/8 s: the scene's 8/1 s.
-        expected = Expected(picture, ranges, 8)
+        scene = write_file("drng.lbm", ilbm(picture, drng(100, 103, 2048, registers) + ccrt(60, 62, 200000, 1)))
+        # Periods 8/15 s and 3/5 s: the scene's 24/5 s.
+        expected = Expected(picture, ranges, Fraction(24, 5))
+        self.assertEqual(scene_model.scene_period(ranges), expected.length)
         for extension in ("gif", "webp"):
             with self.subTest(format=extension):
                 self.check(scene, [], extension, expected, "drng")
