@@ -119,8 +119,13 @@ public:
 private:
     // The frames are coded on several threads, each into bytes of its own
     // (giflib's blocks for the frame, cut from a GIF of that one frame),
-    // and written in order as they are done; a few frames ahead at most.
+    // and written in order as they are done. Coded frames wait for the ones
+    // before them while they hold less than BUFFERED_BYTES, and a few frames
+    // a thread in any case: with only two frames a thread ahead, one slow
+    // frame held every thread up (a 640 x 480 scene of 853 frames took
+    // 0.81 s instead of 0.61 s on 15 cores).
     bool write_frames(FILE* out, const std::vector<int64_t>& delays, const Progress& progress) const {
+        constexpr size_t BUFFERED_BYTES = size_t{64} << 20;
         const size_t count = frames_.size();
         const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
         const size_t ahead = 2 * threads;
@@ -128,19 +133,22 @@ private:
         std::vector<bool> done(count, false);
         std::mutex mutex;
         std::condition_variable changed;
-        size_t next = 0, written = 0;
+        size_t next = 0, written = 0, buffered = 0;
         bool stop = false;
         auto work = [&] {
             for (;;) {
                 size_t f;
                 {
                     std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return stop || next >= count || next < written + ahead; });
+                    changed.wait(lock, [&] {
+                        return stop || next >= count || next < written + ahead || buffered < BUFFERED_BYTES;
+                    });
                     if (stop || next >= count) return;
                     f = next++;
                 }
                 std::vector<uint8_t> bytes = coded_frame(frames_[f], delays[f]);
                 std::lock_guard lock(mutex);
+                buffered += bytes.size();
                 coded[f] = std::move(bytes);
                 done[f] = true;
                 changed.notify_all();
@@ -155,6 +163,7 @@ private:
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return done[f]; });
                 bytes = std::move(coded[f]);
+                buffered -= bytes.size();
                 written = f + 1;
                 changed.notify_all();
             }
