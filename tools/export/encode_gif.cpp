@@ -185,6 +185,10 @@ private:
     std::vector<uint8_t> coded_frame(const GifFrame& frame, int64_t delay) const {
         const Frame& shown = animation_.frames[frame.state];
         const Colours& colours = shown.colours;
+        // Its own table: of the colours it carries, which, when there are
+        // 256 of them, are all that it shows.
+        const Coding own = own_coding(frame, colours);
+        const bool own_smaller = own.table.size() < global_.size();
         std::vector<Coding> codings;
         if (in_global(frame.carried, colours)) {
             Coding global = global_coding(frame, colours);
@@ -194,19 +198,21 @@ private:
                 in_global(shown_indices(shown.screen), colours)) {
                 codings.push_back(global);
             }
-            // Unchanged pixels drawn where they continue a run: measured
-            // on the samples and a 640 x 480 scene, at most 0.03 % larger
-            // than leaving them all transparent where that was smaller, for
-            // a third less coding, so the plain way is not tried as well.
             if (!codings.empty() && !frame.full && frame.leaves_pixels &&
-                codings.back().transparent != NO_TRANSPARENT_COLOR) {
-                codings.back().keep_runs = true;
+                global.transparent != NO_TRANSPARENT_COLOR) {
+                // Unchanged pixels drawn where they continue a run. Where a
+                // table of the frame's own is tried too, leaving them all
+                // transparent instead was hardly ever the smallest (6 bytes
+                // in the 11 MB of an 853-frame 640 x 480 scene, 42 in the
+                // lake) and is not tried: a third less coding. Without one
+                // it was (12 kB of the plasma's 36 MB).
+                Coding runs = codings.back();
+                runs.keep_runs = true;
+                if (own_smaller) codings.pop_back();
+                codings.push_back(runs);
             }
         }
-        // Its own table: of the colours it carries, which, when there are
-        // 256 of them, are all that it shows.
-        Coding own = own_coding(frame, colours);
-        if (codings.empty() || own.table.size() < global_.size()) codings.push_back(own);
+        if (codings.empty() || own_smaller) codings.push_back(own);
         std::vector<uint8_t> best;
         for (const Coding& coding : codings) {
             std::vector<uint8_t> bytes = coded_frame(frame, delay, coding);
