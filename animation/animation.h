@@ -22,8 +22,18 @@ void rotate_palette(DacPalette* palette, int16_t cycle_start, int16_t direction)
 extern int16_t first_wait;
 extern int32_t last_frame_tick;
 
-// Waits out one frame: by delay below TICK_MS, by timer ticks from there on,
-// measured from the end of the previous wait.
+// How a frame of frame_ms is waited out: below TICK_MS a delay of delay_ms
+// (negative times wait their 16 bits read as unsigned; 0 waits nothing, so
+// the frame lasts one display refresh), from TICK_MS on `ticks` whole timer
+// ticks (delay_ms 0).
+struct FrameWait {
+    uint16_t delay_ms;
+    int32_t ticks;
+};
+FrameWait frame_wait(int16_t frame_ms);
+
+// Waits out one frame (see frame_wait), by timer ticks measured from the
+// end of the previous wait.
 void wait_frame(int16_t frame_ms);
 
 // Cycles the palette one step per frame until a key, a key other than "s"

@@ -38,6 +38,9 @@ struct DacPalette {
     uint8_t entries[257][3];
 };
 
+// An 8-bit component from a 6-bit DAC value, as the screen shows it.
+inline uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+
 // Ends the run with status. An output file this run created and has not
 // completed is closed and removed first, so no empty or partial copy stays.
 [[noreturn]] void exit_run(int status);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The IFF picture reader: FORM ILBM (bitplanes) and FORM PBM (one byte a
-// pixel), with the chunks BMHD, CMAP, CAMG, CRNG, CCRT and BODY. Every
-// length is checked against the bytes that are really there.
+// pixel), with the chunks BMHD, CMAP, CAMG, CRNG, CCRT, DRNG and BODY.
+// Every length and count is checked against the bytes that are really there.
 #include <cstring>
 
 #include "formats/source_image.h"
@@ -14,7 +14,8 @@ constexpr uint32_t CAMG_HAM = 0x800;
 constexpr uint32_t CAMG_EHB = 0x80;
 constexpr int CRNG_ACTIVE = 1;
 constexpr int CRNG_REVERSE = 2;
-// CRNG rates: 16384 is 60 steps a second.
+constexpr int DRNG_ACTIVE = 1;
+// CRNG and DRNG rates: 16384 is 60 steps a second.
 
 uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t be32(const uint8_t* p) {
@@ -31,6 +32,47 @@ std::string code_text(const uint8_t* p) {
         text += p[i] >= 0x20 && p[i] < 0x7F ? static_cast<char>(p[i]) : '?';
     }
     return text;
+}
+
+// A CRNG range as the file gives it. Whether it cycles is only known at the
+// end of the FORM: when no CRNG range of the file has its active bit set
+// (Deluxe Paint for the PC and other painters write 0 there for ranges that
+// do cycle), every CRNG range with a rate and two colours or more cycles.
+struct CrngRange {
+    size_t position = 0;  // its place among the file's ranges
+    int low = 0;
+    int high = 0;
+    int rate = 0;
+    int flags = 0;
+};
+
+// A DRNG chunk (Deluxe Paint IV): low and high cells, rate, flags, the
+// counts of true-colour cells and of register cells, then those cells. The
+// registers cycle in the order they are listed; a true-colour cell holds no
+// register and takes no part in the cycling.
+void read_drng(const uint8_t* chunk, uint32_t length, std::vector<CycleRange>& ranges) {
+    if (length < 8) {
+        fail("the DRNG chunk is truncated (" + std::to_string(length) + " of 8 bytes)");
+    }
+    const int rate = be16(chunk + 2);
+    const int flags = be16(chunk + 4);
+    const size_t true_cells = chunk[6];
+    const size_t register_cells = chunk[7];
+    const size_t needed = 8 + 4 * true_cells + 2 * register_cells;
+    if (needed > length) {
+        fail("the DRNG chunk lists " + std::to_string(true_cells) + " colour and " + std::to_string(register_cells) +
+             " register cells in " + std::to_string(length) + " bytes (" + std::to_string(needed) + " needed)");
+    }
+    CycleRange range;
+    const uint8_t* cells = chunk + 8 + 4 * true_cells;
+    for (size_t i = 0; i < register_cells; ++i) {
+        range.entries.push_back(cells[2 * i + 1]);
+    }
+    range.rate = scene::rate_from_crng(rate);
+    range.origin = "DRNG";
+    if ((flags & DRNG_ACTIVE) && scene::range_moves(range)) {
+        ranges.push_back(range);
+    }
 }
 
 struct Header {
@@ -146,6 +188,7 @@ SourceImage read_ilbm(const uint8_t* data, size_t size) {
     const uint8_t* body = nullptr;
     size_t body_size = 0;
     uint32_t camg = 0;
+    std::vector<CrngRange> crng_ranges;
     size_t at = 12;
     while (at < form_end) {
         if (form_end - at < 8) {
@@ -185,15 +228,7 @@ SourceImage read_ilbm(const uint8_t* data, size_t size) {
             camg = be32(chunk);
         } else if (id == "CRNG") {
             need(8);
-            const int rate = be16(chunk + 2);
-            const int flags = be16(chunk + 4);
-            if ((flags & CRNG_ACTIVE) && rate > 0 && chunk[6] < chunk[7]) {
-                CycleRange range = scene::contiguous_range(chunk[6], chunk[7]);
-                range.reverse = (flags & CRNG_REVERSE) != 0;
-                range.rate = scene::rate_from_crng(rate);
-                range.origin = id;
-                image.ranges.push_back(range);
-            }
+            crng_ranges.push_back({image.ranges.size(), chunk[6], chunk[7], be16(chunk + 2), be16(chunk + 4)});
         } else if (id == "CCRT") {
             need(14);
             const int16_t direction = static_cast<int16_t>(be16(chunk));
@@ -205,11 +240,30 @@ SourceImage read_ilbm(const uint8_t* data, size_t size) {
                 range.origin = id;
                 image.ranges.push_back(range);
             }
+        } else if (id == "DRNG") {
+            read_drng(chunk, length, image.ranges);
         } else if (id == "BODY") {
             body = chunk;
             body_size = length;
         }
         at += 8 + static_cast<size_t>(length) + (length & 1);
+    }
+
+    // The CRNG ranges that cycle, each in its place among the others.
+    bool any_flagged = false;
+    for (const CrngRange& crng : crng_ranges) {
+        any_flagged = any_flagged || (crng.flags & CRNG_ACTIVE) != 0;
+    }
+    for (size_t i = crng_ranges.size(); i-- > 0;) {
+        const CrngRange& crng = crng_ranges[i];
+        if ((any_flagged && !(crng.flags & CRNG_ACTIVE)) || crng.rate <= 0 || crng.low >= crng.high) {
+            continue;
+        }
+        CycleRange range = scene::contiguous_range(crng.low, crng.high);
+        range.reverse = (crng.flags & CRNG_REVERSE) != 0;
+        range.rate = scene::rate_from_crng(crng.rate);
+        range.origin = "CRNG";
+        image.ranges.insert(image.ranges.begin() + static_cast<long>(crng.position), range);
     }
 
     if (!have_header) {
@@ -234,6 +288,7 @@ SourceImage read_ilbm(const uint8_t* data, size_t size) {
     if (!have_cmap || image.palette.empty()) {
         fail("no colours: the CMAP chunk is missing or empty");
     }
+    check_ranges_in_palette(image, "CMAP");
     check_picture_size(static_cast<uint64_t>(header.width), static_cast<uint64_t>(header.height), 1);
 
     image.width = header.width;

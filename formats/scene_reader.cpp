@@ -56,7 +56,21 @@ scene::Scene scene_from_image(SourceImage image) {
 }
 
 scene::Scene read_scene(const uint8_t* data, size_t size, const SceneOptions& options) {
-    scene::Scene result = scene_from_image(read_picture(data, size));
+    // The binary formats go first: their signatures are exact, while a JSON
+    // scene is told by its first characters.
+    // A BMP is the viewer's own picture, with its range and pace, whenever
+    // the viewer's loader takes it.
+    scene::Scene result;
+    const char* format = sniff_format(data, size);
+    const bool viewer_picture = format && std::strcmp(format, "bmp") == 0 &&
+                                read_viewer_picture(data, size, options.viewer_program_path, &result);
+    if (!viewer_picture && format) {
+        result = scene_from_image(read_picture(data, size));
+    } else if (!viewer_picture && looks_like_json_scene(data, size)) {
+        result = read_json_scene(data, size);
+    } else if (!viewer_picture) {
+        fail("not a scene this program reads (IFF ILBM or PBM, Canvas Cycle's JSON, GIF, PNG or BMP)");
+    }
     if (result.ranges.empty()) {
         for (const scene::Range& range : options.extra_ranges) {
             if (range.entries.empty() || range.entries.back() >= result.colours) {

@@ -28,6 +28,28 @@ struct SceneOptions {
 // Reads the file's bytes into a scene; throws FormatError with one line.
 scene::Scene read_scene(const uint8_t* data, size_t size, const SceneOptions& options);
 
+// Canvas Cycle's scenes: strict JSON, a JavaScript object literal (bare
+// keys, single quotes) or either inside a call NAME(...);. Told by content:
+// the first character that is not a space or in a comment is '{', or a name
+// (dots allowed) followed by '('.
+bool looks_like_json_scene(const uint8_t* data, size_t size);
+// Throws FormatError with one line.
+scene::Scene read_json_scene(const uint8_t* data, size_t size);
+
+// The viewer's own picture, as the viewer shows it: whatever the viewer's
+// loader accepts (read_picture_header) is read, as 320 x 400 pixels, its
+// colour table through the 6-bit DAC, and one range, cycle_start..255,
+// moving as the viewer moves it (down a place a step, or back and forth
+// 255 - cycle_start steps each way) at the pace of the viewer's settings
+// file named after program_path (null: the viewer's default frame time).
+// False, with out untouched, for a file the loader refuses.
+bool read_viewer_picture(const uint8_t* data, size_t size, const char* program_path, scene::Scene* out);
+
+// Steps a second of the viewer's showing at a frame time in milliseconds,
+// as the viewer waits a frame out (frame_wait): from 50 ms on whole timer
+// ticks, below that a delay, and at 0 one display refresh (60 Hz).
+scene::Fraction viewer_rate(int16_t frame_ms);
+
 // A picture from one of the picture readers as a scene (a full-colour one is
 // reduced to 256 colours first).
 scene::Scene scene_from_image(SourceImage image);

@@ -57,4 +57,21 @@ void check_pixels_in_palette(const SourceImage& image, const char* palette_name)
     }
 }
 
+void check_ranges_in_palette(const SourceImage& image, const char* palette_name) {
+    for (const CycleRange& range : image.ranges) {
+        for (uint8_t entry : range.entries) {
+            if (entry < image.palette.size()) {
+                continue;
+            }
+            int low = 0;
+            int high = 0;
+            const std::string which = contiguous_bounds(range, &low, &high)
+                                          ? std::to_string(low) + "-" + std::to_string(high)
+                                          : "listing register " + std::to_string(entry);
+            fail("the " + range.origin + " range " + which + " lies past the " +
+                 std::to_string(image.palette.size()) + "-colour " + palette_name);
+        }
+    }
+}
+
 }  // namespace formats

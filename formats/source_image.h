@@ -71,6 +71,10 @@ void check_picture_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixe
 // Every pixel must name a colour of the palette.
 void check_pixels_in_palette(const SourceImage& image, const char* palette_name);
 
+// Every range must lie in the palette: refuses the first one that names a
+// register past its end.
+void check_ranges_in_palette(const SourceImage& image, const char* palette_name);
+
 // The readers. Each takes the whole file and refuses what it cannot read.
 SourceImage read_ilbm(const uint8_t* data, size_t size);  // FORM ILBM and FORM PBM
 SourceImage read_bmp(const uint8_t* data, size_t size);

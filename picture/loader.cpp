@@ -22,24 +22,14 @@ long measure_size(FILE* stream) {
 
 }  // namespace
 
-FILE* load_picture(const char* name, const RunOptions* options, CycleParams* params,
-                   DacPalette* palette, int32_t* file_size) {
-    FILE* stream = name ? open_regular_file(name) : nullptr;
-    if (!stream) {
-        printf("%s: cannot open %s\n", PROGRAM_NAME, text_or_null(name));
-        exit_run(1);
-    }
-
-    const long size = measure_size(stream);
+int16_t read_picture_header(FILE* stream, long size, const RunOptions* options, CycleParams* params,
+                            DacPalette* palette) {
     if (size < MIN_FILE_SIZE) {
-        printf("File too short\n");
-        exit_run(1);
+        return PICTURE_TOO_SHORT;
     }
     if (size > MAX_FILE_SIZE) {
-        printf("File too long\n");
-        exit_run(1);
+        return PICTURE_TOO_LONG;
     }
-    *file_size = static_cast<int32_t>(size);
 
     // Six bytes are tested; every mismatch only marks the file, so a file
     // with several faults gets one message.
@@ -57,8 +47,7 @@ FILE* load_picture(const char* name, const RunOptions* options, CycleParams* par
         }
     }
     if (invalid) {
-        printf("Invalid input file\n");
-        exit_run(1);
+        return PICTURE_INVALID;
     }
 
     params->cycle_start = next_byte(stream);
@@ -81,5 +70,31 @@ FILE* load_picture(const char* name, const RunOptions* options, CycleParams* par
         palette->entries[i][1] = static_cast<uint8_t>(green >> 2);
         palette->entries[i][2] = static_cast<uint8_t>(blue >> 2);
     }
+    return PICTURE_OK;
+}
+
+FILE* load_picture(const char* name, const RunOptions* options, CycleParams* params,
+                   DacPalette* palette, int32_t* file_size) {
+    FILE* stream = name ? open_regular_file(name) : nullptr;
+    if (!stream) {
+        printf("%s: cannot open %s\n", PROGRAM_NAME, text_or_null(name));
+        exit_run(1);
+    }
+
+    const long size = measure_size(stream);
+    switch (read_picture_header(stream, size, options, params, palette)) {
+        case PICTURE_TOO_SHORT:
+            printf("File too short\n");
+            exit_run(1);
+        case PICTURE_TOO_LONG:
+            printf("File too long\n");
+            exit_run(1);
+        case PICTURE_INVALID:
+            printf("Invalid input file\n");
+            exit_run(1);
+        default:
+            break;
+    }
+    *file_size = static_cast<int32_t>(size);
     return stream;
 }

@@ -29,6 +29,16 @@ struct CycleParams {
 struct RunOptions;
 struct DacPalette;
 
+// What the checks of a picture file find.
+enum PictureFault { PICTURE_OK = 0, PICTURE_TOO_SHORT, PICTURE_TOO_LONG, PICTURE_INVALID };
+
+// The loader's checks and reading on a stream at the start of a file of
+// size bytes: with PICTURE_OK, params (overrides applied) and palette entries
+// 0..255 are filled and the stream stands at the first pixel byte. Prints
+// nothing and never ends the run.
+int16_t read_picture_header(FILE* stream, long size, const RunOptions* options, CycleParams* params,
+                            DacPalette* palette);
+
 // Opens and checks the picture file, fills params (overrides applied) and
 // palette entries 0..255, and returns the stream positioned at the first
 // pixel byte. *file_size receives the measured size. Every failure ends the

@@ -101,6 +101,10 @@ struct Scene {
     int aspect_y = 0;
 };
 
+// The stepping is exact for rates up to 2^24 steps a second (the readers
+// take none faster) and times up to 2^34 seconds (every nanosecond count of
+// 63 bits).
+
 // Steps range has taken at time t: floor(t x rate).
 int64_t steps_at(const Range& range, const Fraction& t);
 // Where the range stands at time t: its colours are shifted `shift` places

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/byte_run1.h"
 #include "tools/convert/conversion.h"
 
 extern char** environ;
@@ -41,32 +42,6 @@ void put_chunk(Bytes& out, const char* id, const Bytes& data) {
     out.insert(out.end(), data.begin(), data.end());
     if (data.size() & 1) {
         out.push_back(0);
-    }
-}
-
-// ByteRun1: runs of three or more equal bytes repeat, the rest are literal.
-void pack_row(Bytes& out, const uint8_t* row, size_t length) {
-    size_t i = 0;
-    while (i < length) {
-        size_t run = 1;
-        while (i + run < length && run < 128 && row[i + run] == row[i]) {
-            ++run;
-        }
-        if (run >= 3) {
-            out.push_back(static_cast<uint8_t>(257 - run));
-            out.push_back(row[i]);
-            i += run;
-            continue;
-        }
-        size_t literal = 0;
-        while (i + literal < length && literal < 128 &&
-               !(i + literal + 2 < length && row[i + literal] == row[i + literal + 1] &&
-                 row[i + literal] == row[i + literal + 2])) {
-            ++literal;
-        }
-        out.push_back(static_cast<uint8_t>(literal - 1));
-        out.insert(out.end(), row + i, row + i + literal);
-        i += literal;
     }
 }
 
@@ -100,7 +75,7 @@ Bytes make_ilbm() {
                 if (x % 8 == 0) plane[x / 8] = 0;
                 if (colour & (1 << p)) plane[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
             }
-            pack_row(body, plane.data(), row_bytes);
+            formats::pack_byte_run1(plane.data(), row_bytes, body);
         }
     }
     Bytes form = {'I', 'L', 'B', 'M'};

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "base/run.h"
+
 // The adapter's screen, valid while a VBE mode is set.
 struct AdapterScreen {
     int width;                // 640
@@ -42,7 +44,6 @@ void adapter_attach(AdapterDisplay* display);
 bool adapter_showing();
 const AdapterScreen& adapter_screen();
 
-// An 8-bit component from a 6-bit DAC value, as the screen shows it.
-inline uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+// dac_to_8bit, an 8-bit component from a 6-bit DAC value, is in base/run.h.
 
 #endif

@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {crng(2, 5, 2731, false), ccrt(8, 15, -1, 0, 100000), crng(0, 15, 2731, false, false)}, true,
                  {8, 15, true}, "dropped range 2-5 (4 colours, CRNG)"},
         IlbmCase{"no_range_is_still", 320, 400, 256, true, {}, false, {}, "a still picture (cycle start 0)"},
+        // No CRNG range of the file sets its active bit (Deluxe Paint for the
+        // PC writes 0 there): the ranges with a rate cycle.
+        IlbmCase{"crng_without_active_bits_cycles_by_rate", 320, 200, 16, true,
+                 {crng(2, 5, 0, false, false), crng(4, 13, 4096, true, false)}, true, {4, 13, true},
+                 "cycling at 15.0 steps/s"},
         IlbmCase{"wide_every_other_column", 640, 200, 16, true, {crng(0, 15, 8192, false)}, true, {0, 15, false},
                  "cycle start 240"},
         IlbmCase{"wide_high_res_8_planes", 640, 400, 256, true, {crng(1, 254, 16384, false)}, true,

@@ -49,32 +49,19 @@ Copy copy_of(FILE* source, int16_t cycle_start, int16_t loop_mode, int16_t rever
 
 }  // namespace
 
-// ---- The platform, as far as loading, copying and drawing need it ----
-uint8_t bios_get_video_mode() { return 3; }
-void bios_set_video_mode(uint8_t) {}
-void bios_set_dac_block(uint16_t, uint16_t, const uint8_t*) {}
-int16_t vbe_get_controller_info(uint8_t*) { return 0; }
+// ---- The platform, as far as loading, copying and drawing need it (the
+// rest: idle_platform.cpp) ----
 int16_t vbe_set_mode(uint16_t) { return 1; }
 void vbe_set_window(uint16_t position) { window = position; }
-void vbe_set_dac_width(uint8_t) {}
 void vram_write(uint16_t offset, uint8_t value) {
     const size_t address = static_cast<size_t>(window) * 65536 + offset;
     require(address < sizeof vram, "display memory write in range");
     vram[address] = value;
 }
-uint16_t far_peek_word(uint16_t, uint16_t) { return 0xFFFF; }
-int16_t key_available() { return 1; }
-int16_t read_key() { return 27; }
-int32_t timer_ticks() { return 0; }
-void timer_pause() {}
-void delay_ms(uint16_t) {}
 void platform_exit(int status) {
     exit_status = status;
     longjmp(exit_point, 1);
 }
-const char* platform_program_path(const char* argument0) { return argument0; }
-void* platform_alloc(size_t size) { return malloc(size); }
-void platform_free(void* block) { free(block); }
 FILE* open_regular_file(const char* name) {
     if (strcmp(name, "picture") != 0 || input_size == 0) {
         return nullptr;

@@ -7,17 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/platform.h"
+#include "formats/scene_reader.h"
 
 namespace convert {
 
 namespace {
 
-// One timer tick of the viewer's frame pacing, in milliseconds; frame times
-// of 50 ms and more last whole ticks (frame_ms / 50 of them), shorter ones
-// are waited out exactly.
-constexpr double TICK_PERIOD_MS = static_cast<double>(TIMER_TICK_DIVISOR) * 1000.0 / TIMER_CLOCK_HZ;
-constexpr int TICK_PACED_MS = 50;
+// The longest frame time the settings file holds.
 constexpr int MAX_FRAME_MS = 32767;
 
 // A range the viewer's one layout can keep: contiguous, in one direction.
@@ -322,19 +318,24 @@ std::vector<uint8_t> viewer_file(const Converted& converted) {
 }
 
 int frame_ms_for_pace(double steps_per_second) {
+    // Every frame time the settings file can hold, paced as the viewer
+    // paces it: the nearest period wins; among frame times of the same
+    // period (a tick's 50 ms), the one nearest the source's own.
     const double period = 1000.0 / steps_per_second;
-    const int wanted = static_cast<int>(std::min(std::lround(period), static_cast<long>(MAX_FRAME_MS)));
-    // Below 50 ms the viewer waits exactly; from there on whole ticks.
-    const int delay = std::clamp(wanted, 1, TICK_PACED_MS - 1);
-    const double delay_error = std::fabs(delay - period);
-    const long ticks = std::clamp(std::lround(period / TICK_PERIOD_MS), 1L,
-                                  static_cast<long>(MAX_FRAME_MS / TICK_PACED_MS));
-    const double tick_error = std::fabs(ticks * TICK_PERIOD_MS - period);
-    if (delay_error <= tick_error) {
-        return delay;
+    const double wanted = std::min(period, static_cast<double>(MAX_FRAME_MS));
+    int best = 1;
+    double best_error = 0;
+    for (int frame_ms = 1; frame_ms <= MAX_FRAME_MS; ++frame_ms) {
+        const double shown = 1000.0 / scene::to_double(formats::viewer_rate(static_cast<int16_t>(frame_ms)));
+        const double error = std::fabs(shown - period);
+        const bool same_period = frame_ms > 1 && std::fabs(error - best_error) < 1e-9;
+        if (frame_ms == 1 || (!same_period && error < best_error) ||
+            (same_period && std::fabs(frame_ms - wanted) < std::fabs(best - wanted))) {
+            best = frame_ms;
+            best_error = error;
+        }
     }
-    const int low = static_cast<int>(ticks) * TICK_PACED_MS;
-    return std::clamp(wanted, low, std::min(low + TICK_PACED_MS - 1, MAX_FRAME_MS));
+    return best;
 }
 
 }  // namespace convert
