@@ -273,9 +273,6 @@ class SceneFrames(unittest.TestCase):
         picture = Picture(24, 12, [50, 51, 52, 55, 60, 61, 62], seed=3)
         registers = [50, 52, 51, 55]
         ranges = [Range(registers, crng_rate(2048)), Range(range(60, 63), 5)]
-        alone = write_file("drng-alone.lbm", ilbm(picture, drng(100, 103, 2048, registers)))
-        if "nothing in this picture moves" in run([alone, output_path("drng-probe.gif")]).stderr:
-            self.skipTest("the ILBM reader has no DRNG ranges yet")
         scene = write_file("drng.lbm", ilbm(picture, drng(100, 103, 2048, registers) + ccrt(60, 62, 200000, 1)))
         # Periods 8/15 s and 3/5 s: the scene's 24/5 s.
         expected = Expected(picture, ranges, Fraction(24, 5))
@@ -327,9 +324,6 @@ class SceneFrames(unittest.TestCase):
                             for low, high, reverse, rate in cycles],
                  "pixels": [index for row in picture.rows for index in row]}
         path = write_file("scene.json", json.dumps(scene).encode())
-        probe = run([path, output_path("json-probe.gif")])
-        if probe.returncode != 0 and "not a picture" in probe.stdout:
-            self.skipTest("no JSON scene reader yet")
         motions = {2: ("cycle", True), 3: ("back_and_forth", False), 4: ("sine_quarter", False),
                    5: ("sine_half", False)}
         ranges = [Range(range(low, high + 1), crng_rate(rate), *motions[reverse])

@@ -20,7 +20,6 @@
 #include "base/platform.h"
 #include "base/run.h"
 #include "formats/scene_reader.h"
-#include "picture/picture.h"
 #include "platform/host/host.h"
 #include "tools/export/encoders.h"
 #include "tools/export/recording.h"
@@ -312,23 +311,25 @@ bool read_input(const char* name, std::vector<uint8_t>* bytes, bool* too_large) 
     return ok;
 }
 
-uint16_t le16_at(const std::vector<uint8_t>& bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-// Whether the file names itself the viewer's picture: the bytes the
-// viewer's loader checks say a 320 x 400 BMP. Such a file goes to the
-// viewer, which shows it or refuses it in its own words.
-bool has_viewer_header(const std::vector<uint8_t>& bytes) {
-    return bytes.size() >= 24 && bytes[0] == 'B' && bytes[1] == 'M' && le16_at(bytes, 18) == IMAGE_WIDTH &&
-           le16_at(bytes, 22) == IMAGE_HEIGHT;
-}
-
-// Whether the viewer's loader takes the file: its header and a size in the
-// loader's window.
-bool is_viewer_picture(const std::vector<uint8_t>& bytes) {
-    return has_viewer_header(bytes) && bytes.size() >= static_cast<size_t>(MIN_FILE_SIZE) &&
-           bytes.size() <= static_cast<size_t>(MAX_FILE_SIZE);
+// Whether the file goes the viewer's way: a file that cannot be read (the
+// viewer's loader says so in its words), the viewer's own picture (the
+// scene reader's test: what the viewer's loader takes), and a BMP file the
+// scene reader refuses, which the loader refuses as it always has ("File
+// too short", "File too long", "Invalid input file").
+bool goes_to_viewer(const std::vector<uint8_t>& bytes, bool readable, bool too_large) {
+    if (!readable) return true;
+    const char* kind = formats::sniff_format(bytes.data(), bytes.size());
+    const bool bmp = kind && std::strcmp(kind, "bmp") == 0;
+    if (too_large) return bmp;
+    scene::Scene picture;
+    if (formats::read_viewer_picture(bytes.data(), bytes.size(), nullptr, &picture)) return true;
+    if (!bmp) return false;
+    try {
+        formats::read_scene(bytes.data(), bytes.size(), formats::SceneOptions{});
+    } catch (const formats::FormatError&) {
+        return true;
+    }
+    return false;
 }
 
 // Refuses the first option, in command-line order, that belongs to the
@@ -455,21 +456,12 @@ int main(int argc, char** argv) {
     viewer_path = (slash == std::string::npos ? std::string() : viewer_path.substr(0, slash + 1)) + "tintwave";
     host_use_program_path(viewer_path.c_str());
 
-    // The viewer's picture by its content; so is a file that cannot be read
-    // or that claims to be one but is broken, and the viewer's loader
-    // refuses those as it always has.
+    // The viewer's picture, or a scene, by its content.
     std::vector<uint8_t> bytes;
     bool too_large = false;
     const bool readable = read_input(settings.picture, &bytes, &too_large);
-    bool viewer = !readable || is_viewer_picture(bytes) || (too_large && has_viewer_header(bytes));
+    const bool viewer = goes_to_viewer(bytes, readable, too_large);
     if (!viewer && too_large) fail(std::string(settings.picture) + ": the file is too large (over 64 MiB)");
-    if (!viewer && has_viewer_header(bytes)) {
-        try {
-            formats::read_scene(bytes.data(), bytes.size(), formats::SceneOptions{});
-        } catch (const formats::FormatError&) {
-            viewer = true;
-        }
-    }
     const Animation animation = viewer ? viewer_animation(settings, argv[0], readable)
                                        : scene_animation_for(settings, bytes, format, viewer_path);
     if (host_stop_signal() != 0) end_by_signal(out, settings.output);
