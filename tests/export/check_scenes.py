@@ -335,26 +335,24 @@ class SceneFrames(unittest.TestCase):
                 self.check(path, ["--blend"] if blend else [], "gif", expected, "json-blend%d" % blend)
 
     def test_sample_scenes(self):
-        # The build's own harbour, 640 x 480 with 16 ranges, for its first
-        # second; the fairground's 640 x 400 shown 640 x 480.
+        # The build's own scenes for their first second: the harbour, 640 x
+        # 480 with 16 ranges; the volcano, a PBM of 320 x 200 in 5:6 pixels
+        # whose CRNG ranges set no active bit; the fairground, 640 x 400
+        # with a DRNG range over every other register.
         samples = os.environ.get("EXPORT_SAMPLES", "")
-        harbour = os.path.join(samples, "harbour.lbm")
-        if not os.path.exists(harbour):
+        if not os.path.exists(os.path.join(samples, "harbour.lbm")):
             self.skipTest("no sample scenes in the build")
-        with open(harbour, "rb") as file:
-            scene = scene_model.Ilbm(file.read())
-        picture = Picture.of(scene)
-        expected = Expected(picture, scene.ranges, 1, seamless=False)
-        result, _, _ = self.check(harbour, ["--seconds", "1"], "gif", expected, "harbour")
-        self.assertIn("the scene repeats only after 17.067 s; the file covers 1 s", result.stderr)
-        with open(os.path.join(samples, "fairground.lbm"), "rb") as file:
-            scene = scene_model.Ilbm(file.read())
-        path, _ = self.export(os.path.join(samples, "fairground.lbm"), [], "webp", "fairground")
-        first = Decoded(path).frames[0]
-        shown = Image.frombytes("P", (640, 400), b"".join(scene.rows))
-        shown.putpalette([c for colour in scene.palette for c in colour])
-        self.assertEqual(first.size, (640, 480))
-        self.assertIsNone(ImageChops.difference(first, shown.convert("RGB").resize((640, 480), Image.NEAREST)).getbbox())
+        cases = [("harbour", (640, 480), "17.067"), ("volcano", (320, 240), None), ("fairground", (640, 480), None)]
+        for name, size, period in cases:
+            with self.subTest(name):
+                path = os.path.join(samples, name + ".lbm")
+                with open(path, "rb") as file:
+                    scene = scene_model.Ilbm(file.read())
+                length = min(scene_model.scene_period(scene.ranges), 1)
+                expected = Expected(Picture.of(scene), scene.ranges, length, seamless=length < 1, size=size)
+                result, _, _ = self.check(path, ["--seconds", str(length)], "gif", expected, name)
+                if period:
+                    self.assertIn("repeats only after %s s; the file covers 1 s" % period, result.stderr)
 
     def test_png_at_a_moment(self):
         short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))

@@ -129,13 +129,14 @@ def ilbm(width, height, rows, palette, ranges=b"", aspect=(0, 0)):
 
 
 class Ilbm:
-    """An ILBM file as read here: size, rows of indices, 256 colours and the
+    """An ILBM or PBM file as read here: size, rows of indices, 256 colours and the
     ranges that cycle, in file order: CRNG with the active bit (every CRNG
     with a rate and two entries when no range of the file sets that bit, as
     PC painters write them), CCRT, DRNG registers in list order."""
 
     def __init__(self, data):
-        assert data[:4] == b"FORM" and data[8:12] == b"ILBM"
+        assert data[:4] == b"FORM" and data[8:12] in (b"ILBM", b"PBM ")
+        self.chunky = data[8:12] == b"PBM "
         at, body = 12, None
         self.palette, self.ranges = [(0, 0, 0)] * 256, []
         crng_ranges = []  # (place among the ranges, range, active)
@@ -176,8 +177,8 @@ class Ilbm:
         self.rows = self._decode(body)
 
     def _decode(self, body):
-        row_bytes = (self.width + 15) // 16 * 2
-        stored = self.planes + (1 if self.masking == 1 else 0)
+        row_bytes = (self.width + 1) // 2 * 2 if self.chunky else (self.width + 15) // 16 * 2
+        stored = 1 if self.chunky else self.planes + (1 if self.masking == 1 else 0)
         at, rows = 0, []
 
         def take(count):
@@ -197,6 +198,9 @@ class Ilbm:
                     at += 1
             return bytes(out)
         for _ in range(self.height):
+            if self.chunky:
+                rows.append(take(row_bytes)[:self.width])
+                continue
             row = [0] * self.width
             for plane in range(stored):
                 line = take(row_bytes)
