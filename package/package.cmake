@@ -52,6 +52,7 @@ install(PROGRAMS ${PROJECT_BINARY_DIR}/desktop/desktop-start DESTINATION ${TINTW
 install(CODE "
   set(TINTWAVE_DESKTOP_ENTRIES
     \"${CMAKE_CURRENT_LIST_DIR}/tintwave.desktop.in\"
+    \"${CMAKE_CURRENT_LIST_DIR}/tintwave-play.desktop.in\"
     \"${CMAKE_CURRENT_LIST_DIR}/io.github.tintwave.Tintwave.desktop.in\")
   set(TINTWAVE_LAUNCHER_DIR \"${TINTWAVE_LAUNCHER_DIR}\")
   set(TINTWAVE_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")")

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal_frame.h"
+#include "platform/terminal/terminal_frame.h"
 
 namespace {
 
@@ -26,14 +26,17 @@ constexpr int STEPS = 300;
 
 struct Picture {
     std::vector<uint8_t> vram = std::vector<uint8_t>(WIDTH * HEIGHT);
-    uint8_t dac[256 * 3] = {};
+    // The colour table as the adapter's 6-bit DAC puts it out.
+    uint8_t palette[256 * 3] = {};
     int cycle_start = 200;
 };
 
 void set_colour(Picture& p, int i, int r, int g, int b) {
-    p.dac[3 * i] = static_cast<uint8_t>(std::clamp(r, 0, 63));
-    p.dac[3 * i + 1] = static_cast<uint8_t>(std::clamp(g, 0, 63));
-    p.dac[3 * i + 2] = static_cast<uint8_t>(std::clamp(b, 0, 63));
+    const int levels[3] = {r, g, b};
+    for (int c = 0; c < 3; ++c) {
+        const int v = std::clamp(levels[c], 0, 63);
+        p.palette[3 * i + c] = static_cast<uint8_t>((v << 2) | (v >> 4));
+    }
 }
 
 Picture scene() {
@@ -86,7 +89,7 @@ bool load(const char* path, Picture& p) {
 
 void step(Picture& p) {
     // One forward rotation of the cycled range.
-    std::rotate(p.dac + 3 * p.cycle_start, p.dac + 3 * p.cycle_start + 3, p.dac + 768);
+    std::rotate(p.palette + 3 * p.cycle_start, p.palette + 3 * p.cycle_start + 3, p.palette + 768);
 }
 
 double cpu_ms() {
@@ -97,7 +100,8 @@ double cpu_ms() {
 
 void measure(const char* name, TerminalRenderer& renderer, Picture picture, int cols, int rows,
              TerminalColours colours = TerminalColours::direct) {
-    HostScreen screen = {WIDTH, HEIGHT, picture.vram.data(), picture.dac, 0, 0};
+    const IndexedScreen screen = {.width = WIDTH, .height = HEIGHT, .pixels = picture.vram.data(), .stride = WIDTH,
+                                  .palette = picture.palette, .aspect = {4, 3}};
     TerminalFrame frame;
     frame.set_colours(colours);
     std::string out;

@@ -21,16 +21,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/host/presenter.h"
-#include "platform/host/window_render.h"
+#include "platform/window/window_presenter.h"
+#include "platform/window/window_render.h"
 #include "tests/support/process.h"
 #include "tests/window/x_server.h"
 
@@ -76,13 +74,13 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
     }
-    bool begin(const HostScreen& screen) {
+    bool begin(const IndexedScreen& screen) {
         SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
         if (!surface) return false;
         drawing_.draw_all(screen, surface);
         return SDL_UpdateWindowSurface(window_) == 0;
     }
-    void present(const HostScreen& screen) {
+    void present(const IndexedScreen& screen) {
         if (!drawing_.draw_changes(screen, SDL_GetWindowSurface(window_)).empty()) {
             SDL_UpdateWindowSurface(window_);
         }
@@ -99,23 +97,6 @@ double own_cpu_s() {
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// A process's user and system time from /proc/PID/stat.
-double process_cpu_s(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // After the name: state is field 3; utime and stime are fields 14, 15.
-    for (int k = 3; k <= 15 && fields >> field; ++k) {
-        if (k == 14) utime = std::stoull(field);
-        if (k == 15) stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // A 640 x 400 screen of doubled picture pixels whose given share is in the
@@ -154,13 +135,16 @@ StepCost step_cost(const Output& display, const Path& path, double share, pid_t 
         whole = std::make_unique<WholeSending>(display.fullscreen);
     }
     std::vector<uint8_t> vram = make_vram(share);
+    // The colour table as the adapter's 6-bit DAC puts it out.
     std::vector<uint8_t> dac(768);
+    const auto widen = [](int v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); };
     for (int i = 0; i < 256; ++i) {
-        dac[3 * i] = static_cast<uint8_t>(i % 64);
-        dac[3 * i + 1] = static_cast<uint8_t>((i * 3) % 64);
-        dac[3 * i + 2] = static_cast<uint8_t>((i * 7) % 64);
+        dac[3 * i] = widen(i % 64);
+        dac[3 * i + 1] = widen((i * 3) % 64);
+        dac[3 * i + 2] = widen((i * 7) % 64);
     }
-    HostScreen screen = {640, 400, vram.data(), dac.data(), 0, 1};
+    IndexedScreen screen = {.width = 640, .height = 400, .pixels = vram.data(), .stride = 640, .palette = dac.data(),
+                            .pixels_serial = 1};
     if (presenter ? !presenter->begin(screen) : !whole->begin(screen)) return {-1, -1};
     const int warm_up = 20;
     const int steps = share >= 0.5 ? 100 : 300;
@@ -173,7 +157,7 @@ StepCost step_cost(const Output& display, const Path& path, double share, pid_t 
         std::memcpy(&dac[3 * 255], first, 3);
         ++screen.palette_serial;
         const double own_start = own_cpu_s();
-        const double server_start = process_cpu_s(server);
+        const double server_start = process::cpu_seconds(server);
         if (presenter) {
             presenter->present(screen);
         } else {
@@ -181,7 +165,7 @@ StepCost step_cost(const Output& display, const Path& path, double share, pid_t 
         }
         if (k >= warm_up) {
             own += own_cpu_s() - own_start;
-            served += process_cpu_s(server) - server_start;
+            served += process::cpu_seconds(server) - server_start;
         }
     }
     if (presenter) presenter->end();
@@ -228,11 +212,11 @@ Share showing_share(const Output& display, const Path& path, bool fast, const xt
     }
     const double measured_s = 10;
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double program_start = process_cpu_s(pid);
-    const double server_start = process_cpu_s(x.pid());
+    const double program_start = process::cpu_seconds(pid);
+    const double server_start = process::cpu_seconds(x.pid());
     std::this_thread::sleep_for(std::chrono::duration<double>(measured_s));
-    const double program = process_cpu_s(pid) - program_start;
-    const double server = process_cpu_s(x.pid()) - server_start;
+    const double program = process::cpu_seconds(pid) - program_start;
+    const double server = process::cpu_seconds(x.pid()) - server_start;
     kill(pid, SIGTERM);
     int status = 0;
     rusage usage;

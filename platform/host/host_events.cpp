@@ -19,9 +19,6 @@ namespace {
 constexpr int64_t PIT_HZ = TIMER_CLOCK_HZ;
 constexpr int64_t TICK_DIVISOR = TIMER_TICK_DIVISOR;
 constexpr int64_t NS_PER_S = 1000000000;
-// Ticks added to the count once a stop is requested, so that every
-// tick-paced wait is over at its next reading.
-constexpr int32_t STOP_TICK_JUMP = 1000000;
 // How often a presenter without an event descriptor is polled while waiting.
 constexpr int64_t EVENT_POLL_NS = 4000000;
 // A long sleep ends this much before its deadline and the rest is slept
@@ -42,7 +39,7 @@ int64_t raw_now_ns() {
 
 const int64_t start_ns = raw_now_ns();
 
-int64_t ticks_at(int64_t ns) {
+int64_t ticks_of(int64_t ns) {
     return static_cast<int64_t>(static_cast<__int128>(ns) * PIT_HZ /
                                 (static_cast<__int128>(TICK_DIVISOR) * NS_PER_S));
 }
@@ -55,7 +52,7 @@ void wake_waits() {
 }
 
 void on_terminating_signal(int signal_number) {
-    if (host_adapter_showing() && !stop_requested) {
+    if (host_display_showing() && !stop_requested) {
         // The showing ends through its own mode restore; the process then
         // dies by this signal.
         stop_signal = signal_number;
@@ -74,7 +71,7 @@ void on_terminating_signal(int signal_number) {
 }
 
 void on_suspend_signal(int) {
-    if (host_adapter_showing() || host_tty_raw_active()) {
+    if (host_display_showing() || host_tty_raw_active()) {
         // The terminal is ours right now: it is given back, and the program
         // stops, at the next service of the waits.
         suspend_requested = 1;
@@ -90,14 +87,14 @@ void on_suspend_signal(int) {
 // and take it up again when the program is continued.
 void suspend_now() {
     suspend_requested = 0;
-    host_adapter_suspend();
+    host_display_suspend();
     host_tty_suspend();
     fflush(stdout);
     std::signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     std::signal(SIGTSTP, on_suspend_signal);
     host_tty_resume();
-    host_adapter_resume();
+    host_display_resume();
 }
 
 }  // namespace
@@ -105,6 +102,8 @@ void suspend_now() {
 int64_t host_now_ns() {
     return host_virtual_clock_active() ? host_virtual_now_ns() : raw_now_ns() - start_ns;
 }
+
+int64_t host_ticks_at(int64_t ns) { return ticks_of(ns); }
 
 int64_t host_tick_start_ns(int64_t tick) {
     const __int128 scaled = static_cast<__int128>(tick) * TICK_DIVISOR * NS_PER_S;
@@ -148,7 +147,7 @@ void host_finish_signal() {
 }
 
 void host_emergency_restore() {
-    host_adapter_emergency_end();
+    host_display_emergency_end();
     host_tty_emergency_restore();
 }
 
@@ -156,10 +155,10 @@ void host_service() {
     if (suspend_requested) {
         suspend_now();
     }
-    host_adapter_service();
+    host_display_service();
 }
 
-void host_sleep_until(int64_t deadline_ns, bool wake_on_key) {
+void host_sleep_until(int64_t deadline_ns, bool wake_on_key, bool exact) {
     if (host_virtual_clock_active()) {
         host_virtual_sleep_until(deadline_ns);
         return;
@@ -180,10 +179,10 @@ void host_sleep_until(int64_t deadline_ns, bool wake_on_key) {
             return;
         }
         int64_t wake = deadline_ns;
-        if (deadline_ns - now > WAKE_AHEAD_NS) {
+        if (exact && deadline_ns - now > WAKE_AHEAD_NS) {
             wake = deadline_ns - WAKE_AHEAD_NS;
         }
-        if (const int64_t present = host_adapter_next_present_ns()) {
+        if (const int64_t present = host_display_next_present_ns()) {
             wake = std::min(wake, present);
         }
         if (const int64_t escape = host_stdin_escape_deadline(); escape && wake_on_key) {
@@ -194,10 +193,10 @@ void host_sleep_until(int64_t deadline_ns, bool wake_on_key) {
         if (wake_pipe[0] >= 0) {
             fds[count++] = {wake_pipe[0], POLLIN, 0};
         }
-        const int event_fd = host_adapter_event_fd();
+        const int event_fd = host_display_event_fd();
         if (event_fd >= 0) {
             fds[count++] = {event_fd, POLLIN, 0};
-        } else if (host_adapter_polled()) {
+        } else if (host_display_polled()) {
             wake = std::min(wake, now + EVENT_POLL_NS);
         }
         const int stdin_fd = wake_on_key ? host_stdin_wait_fd() : -1;
@@ -214,20 +213,4 @@ void host_sleep_until(int64_t deadline_ns, bool wake_on_key) {
             }
         }
     }
-}
-
-int32_t timer_ticks() {
-    const int32_t ticks = static_cast<int32_t>(ticks_at(host_now_ns()));
-    return stop_requested ? ticks + STOP_TICK_JUMP : ticks;
-}
-
-void timer_pause() {
-    const int64_t next_tick = ticks_at(host_now_ns()) + 1;
-    host_sleep_until(host_tick_start_ns(next_tick), false);
-}
-
-void delay_ms(uint16_t ms) {
-    // One absolute deadline for the whole delay, however often the sleep is
-    // woken on the way.
-    host_sleep_until(host_now_ns() + static_cast<int64_t>(ms) * 1000000, false);
 }

@@ -7,19 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <climits>
 #include <csignal>
 
-#include "base/platform.h"
 #include "platform/host/host.h"
 
 namespace {
 
-// The code read_key gives at the end of redirected input: a key that is not
-// "s", so a stepped showing ends and a prompt does not hang.
-constexpr uint8_t END_OF_INPUT_KEY = 0x1A;
-// The code read_key gives once the showing is being stopped.
-constexpr uint8_t STOP_KEY = 27;
 // How long a lone Esc waits for the rest of an escape sequence.
 constexpr int64_t ESCAPE_TIMEOUT_NS = 40000000;
 
@@ -263,37 +256,9 @@ void host_tty_emergency_restore() {
     }
 }
 
-int16_t key_available() {
-    host_service();
-    host_pump_stdin();
-    return (queue_size > 0 || host_stop_requested()) ? 1 : 0;
-}
+bool host_stdin_ended() { return stdin_keys && stdin_eof; }
 
-int16_t read_key() {
-    // At the report's prompt a terminal is read raw and without echo, and
-    // put back as it was once the key (all of its bytes) has been taken.
-    const bool prompt = !host_adapter_showing();
-    if (prompt) {
-        host_tty_raw_begin();
-    }
-    int16_t code = STOP_KEY;
-    for (;;) {
-        host_pump_stdin();
-        if (queue_size > 0) {
-            code = pop();
-            break;
-        }
-        if (host_stop_requested()) {
-            break;
-        }
-        if (stdin_keys && stdin_eof) {
-            code = END_OF_INPUT_KEY;
-            break;
-        }
-        host_sleep_until(LLONG_MAX, true);
-    }
-    if (prompt) {
-        host_tty_raw_end();
-    }
-    return code;
+int host_take_key() {
+    host_pump_stdin();
+    return queue_size > 0 ? pop() : -1;
 }

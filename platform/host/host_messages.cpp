@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // TINTWAVE_MESSAGES=dialog: a program started from a desktop has no
 // terminal, so the line a failed run ends with would go nowhere. With the
-// variable set, standard output becomes a stream that passes every byte on
-// to descriptor 1 unchanged and keeps the last line; when the run then ends
-// with a nonzero status, that line is also shown in a message box, if a
-// display can be reached. Without the variable nothing changes.
+// variable set, the program's message stream (standard output, or standard
+// error) becomes a stream that passes every byte on to its descriptor
+// unchanged and keeps the last line; when the run then ends with a nonzero
+// status, that line is also shown in a message box, if a display can be
+// reached. Without the variable nothing changes.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 namespace {
 
 bool dialog_wanted = false;
+int message_fd = STDOUT_FILENO;
 std::string last_line;
 std::string current_line;
 
@@ -37,7 +39,7 @@ void keep(const char* bytes, size_t size) {
 ssize_t write_through(void*, const char* bytes, size_t size) {
     size_t done = 0;
     while (done < size) {
-        const ssize_t written = write(STDOUT_FILENO, bytes + done, size - done);
+        const ssize_t written = write(message_fd, bytes + done, size - done);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             // What was written is kept all the same: the box still shows it.
@@ -52,23 +54,30 @@ ssize_t write_through(void*, const char* bytes, size_t size) {
 
 }  // namespace
 
-void host_messages_begin() {
+void host_messages_begin(int fd) {
     const char* mode = std::getenv("TINTWAVE_MESSAGES");
     if (!mode || std::strcmp(mode, "dialog") != 0) return;
     cookie_io_functions_t functions = {};
     functions.write = write_through;
     FILE* stream = fopencookie(nullptr, "w", functions);
     if (!stream) return;
-    // Buffered as standard output itself would be: by lines on a terminal.
-    setvbuf(stream, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
-    stdout = stream;
+    message_fd = fd;
+    if (fd == STDERR_FILENO) {
+        // Unbuffered, as standard error itself is.
+        setvbuf(stream, nullptr, _IONBF, 0);
+        stderr = stream;
+    } else {
+        // Buffered as standard output itself would be: by lines on a terminal.
+        setvbuf(stream, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+        stdout = stream;
+    }
     dialog_wanted = true;
 }
 
 void host_messages_end(int status) {
     if (!dialog_wanted) return;
     dialog_wanted = false;
-    std::fflush(stdout);
+    std::fflush(message_fd == STDERR_FILENO ? stderr : stdout);
     const std::string& line = current_line.empty() ? last_line : current_line;
     if (status == 0 || line.empty()) return;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;

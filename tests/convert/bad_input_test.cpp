@@ -79,6 +79,12 @@ Bytes made_bmp(int width, int height, int compression, const Bytes& data) {
     return b;
 }
 
+// Keeps the first size bytes. Not vector::resize: GCC 12 at -O3 with the
+// sanitizers inlines the growing half of it, which a cut never takes, into
+// a fill it wrongly takes to be of a negative size (-Wstringop-overflow),
+// a known false positive of that compiler.
+void cut_to(Bytes& bytes, size_t size) { bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(size), bytes.end()); }
+
 struct BadCase {
     const char* name;
     std::function<Bytes()> make;
@@ -113,7 +119,7 @@ const Bytes ROW_OF_4 = {3, 1, 2, 3, 4};  // one literal run of 4 bytes
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     ::testing::Values(
-        BadCase{"truncated_file", [] { Bytes b = small_ilbm(true); b.resize(b.size() - 20); return b; },
+        BadCase{"truncated_file", [] { Bytes b = small_ilbm(true); cut_to(b, b.size() - 20); return b; },
                 "FORM chunk runs past the end"},
         BadCase{"truncated_chunk_header",
                 [] {
@@ -142,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [] {
                     Bytes b = small_ilbm(true);
                     const size_t body = find_chunk(b, "BODY");
-                    b.resize(body + 10);
+                    cut_to(b, body + 10);
                     put_be32(b, body - 4, 10);
                     put_be32(b, 4, static_cast<uint32_t>(b.size() - 8));
                     return b;
@@ -184,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [] {
                     const std::string dir = process::temp_dir();
                     Bytes b = fixture::read_file(pillow_encode(pattern(40, 30, 16, 1), "png", dir + "/p.png"));
-                    b.resize(b.size() / 2);
+                    cut_to(b, b.size() / 2);
                     return b;
                 },
                 "PNG:"},
@@ -192,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [] {
                     const std::string dir = process::temp_dir();
                     Bytes b = fixture::read_file(pillow_encode(pattern(40, 30, 16, 1), "gif", dir + "/p.gif"));
-                    b.resize(b.size() / 2);
+                    cut_to(b, b.size() / 2);
                     return b;
                 },
                 "GIF:"},

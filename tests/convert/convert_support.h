@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/iff.h"
 #include "tests/support/process.h"
 
 namespace convert_test {
@@ -39,17 +40,13 @@ struct Range {
 Source pattern(int width, int height, int colours, uint32_t seed, bool pair_columns = false);
 
 // IFF chunk writing: ppmtoilbm's file with chunks put before BODY.
-std::vector<uint8_t> chunk(const char* id, const std::vector<uint8_t>& data);
-// Appends bytes to a byte string. Not vector::insert at the end: GCC 12 at
-// -O3 inlines that into a copy it wrongly takes to run past its buffer
-// (-Warray-bounds), a known false positive of that compiler.
-void append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> crng(int low, int high, int rate, bool reverse, bool active = true);
-std::vector<uint8_t> ccrt(int low, int high, int direction, uint32_t seconds, uint32_t micros);
-std::vector<uint8_t> insert_before_body(std::vector<uint8_t> ilbm, const std::vector<uint8_t>& chunks);
-// Where a chunk's data begins (after its 8-byte header), or 0.
-size_t find_chunk(const std::vector<uint8_t>& iff, const char* id);
-void put_be32(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
+using iff::append;
+using iff::ccrt;
+using iff::chunk;
+using iff::crng;
+using iff::find_chunk;
+using iff::insert_before_body;
+using iff::put_be32;
 
 // netpbm's ppmtoilbm, with the source's palette in its own order.
 std::vector<uint8_t> ilbm_from_netpbm(const Source& source, bool compress, const std::string& dir);

@@ -21,6 +21,8 @@ from fractions import Fraction
 
 from PIL import Image, ImageChops
 
+import export_support
+
 EXPORT, MAKE_FIXTURE, WORK = sys.argv[1:4]
 TICK = Fraction(65536, 1193182)  # seconds
 
@@ -315,13 +317,7 @@ class Safety(unittest.TestCase):
     """Refusals and failures: one line, status 1, and no file left."""
 
     def assert_refused(self, arguments, message, output, **kwargs):
-        if os.path.isfile(output):
-            os.remove(output)  # left by an earlier run
-        result = run(arguments + [output], **kwargs)
-        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-        self.assertIn(message, result.stdout)
-        self.assertEqual(len(result.stdout.splitlines()), 1, result.stdout)
-        self.assertFalse(os.path.lexists(output), output)
+        export_support.assert_refused(self, run, arguments, message, output, **kwargs)
 
     def test_refusals(self):
         picture = fixture("c240.bmp", 240, 0)

@@ -65,10 +65,11 @@ done
 # the packaged launcher and names an icon the package holds.
 applications=$root/usr/share/applications
 entry=$applications/tintwave.desktop
+play_entry=$applications/tintwave-play.desktop
 menu_entry=$applications/io.github.tintwave.Tintwave.desktop
 key() { sed -n "s/^$1=//p" "$2"; }
 launcher=
-for file in "$entry" "$menu_entry"; do
+for file in "$entry" "$play_entry" "$menu_entry"; do
   name=$(basename "$file")
   [ -e "$file" ] || { fail "no $name"; continue; }
   desktop-file-validate "$file" || fail "desktop-file-validate $name"
@@ -88,6 +89,10 @@ done
 [ "$(key Exec "$entry")" = "$launcher tintwave %f" ] || fail "Exec of tintwave.desktop: $(key Exec "$entry")"
 grep -qx 'MimeType=image/bmp;' "$entry" || fail "no MimeType=image/bmp"
 grep -qx 'NoDisplay=true' "$entry" || fail "the Open-with entry shows in the menu"
+# "Open with" for ILBM pictures in the player, the same way.
+[ "$(key Exec "$play_entry")" = "$launcher tintwave-play %F" ] || fail "Exec of tintwave-play.desktop: $(key Exec "$play_entry")"
+grep -qx 'MimeType=image/x-ilbm;' "$play_entry" || fail "no MimeType=image/x-ilbm"
+grep -qx 'NoDisplay=true' "$play_entry" || fail "the player's Open-with entry shows in the menu"
 if dpkg-deb -c "$deb" | grep -Eq 'mimeapps\.list|defaults\.list'; then fail "the package sets a default application"; fi
 # The menu entry: the gallery, shown in the menu.
 [ "$(key Exec "$menu_entry")" = "$launcher tintwave-play" ] || fail "Exec of the menu entry: $(key Exec "$menu_entry")"

@@ -144,6 +144,7 @@ TEST(Install, PutsProgramManualSamplesAndDesktopEntryInPlaceAndReadsTheSettingsF
     const std::string launcher = prefix + "/libexec/tintwave/desktop-start";
     EXPECT_EQ(fs::status(launcher).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
     for (const auto& [entry, exec] : {std::pair{"tintwave.desktop", " tintwave %f"},
+                                      std::pair{"tintwave-play.desktop", " tintwave-play %F"},
                                       std::pair{"io.github.tintwave.Tintwave.desktop", " tintwave-play"}}) {
         const auto bytes = fixture::read_file(prefix + "/share/applications/" + entry);
         const std::string text(bytes.begin(), bytes.end());

@@ -4,6 +4,8 @@
 #ifndef TINTWAVE_TESTS_PROCESS_H
 #define TINTWAVE_TESTS_PROCESS_H
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +36,10 @@ Result run(const Command& command);
 std::string tintwave_path();
 // A fresh empty directory, removed again when the test program ends.
 std::string temp_dir();
+
+// A process's processor time so far, user and system, from its own
+// accounting in /proc/PID/stat (in clock ticks, 10 ms here).
+double cpu_seconds(pid_t pid);
 
 }  // namespace process
 

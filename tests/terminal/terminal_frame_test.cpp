@@ -10,8 +10,9 @@
 
 #include <algorithm>
 
-#include "platform/host/presenter.h"
-#include "platform/host/terminal_frame.h"
+#include "platform/adapter/adapter.h"
+#include "platform/terminal/terminal_frame.h"
+#include "platform/terminal/terminal_presenter.h"
 #include "tests/terminal/quadrants.h"
 #include "tests/terminal/terminal_model.h"
 
@@ -24,9 +25,11 @@ using terminal_model::Screen;
 struct TestScreen {
     std::vector<uint8_t> vram;
     uint8_t dac[768];
-    HostScreen screen;
+    // The screen as the adapter shows it: the 6-bit table widened.
+    uint8_t palette[768];
+    IndexedScreen screen;
 
-    explicit TestScreen(int height) : vram(static_cast<size_t>(640) * height, 0), dac() {
+    explicit TestScreen(int height) : vram(static_cast<size_t>(640) * height, 0), dac(), palette() {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < 640; ++x) {
                 vram[static_cast<size_t>(y) * 640 + x] =
@@ -34,10 +37,14 @@ struct TestScreen {
             }
         }
         for (int i = 0; i < 256; ++i) set(i, quadrants::colour(i));
-        screen = {640, height, vram.data(), dac, 1, 1};
+        screen = {.width = 640, .height = height, .pixels = vram.data(), .stride = 640, .palette = palette,
+                  .palette_serial = 1, .pixels_serial = 1, .aspect = {4, 3}};
     }
     void set(int index, uint32_t rgb) {
-        for (int c = 0; c < 3; ++c) dac[3 * index + c] = static_cast<uint8_t>((rgb >> (16 - 8 * c)) >> 2);
+        for (int c = 0; c < 3; ++c) {
+            dac[3 * index + c] = static_cast<uint8_t>((rgb >> (16 - 8 * c)) >> 2);
+            palette[3 * index + c] = dac_to_8bit(dac[3 * index + c]);
+        }
         ++screen.palette_serial;
     }
     // The top right block in fine stripes of all six cycled colours, so a
@@ -67,7 +74,7 @@ Screen draw_fresh(const TestScreen& test, int cols, int rows) {
 // exactly its colour where that area is uniform, and a colour between the
 // area's extremes where it is not. Around the box, black.
 void expect_shows(const Screen& shown, const TestScreen& test) {
-    const TerminalLayout box = terminal_layout(shown.cols, shown.rows);
+    const TerminalLayout box = terminal_layout(shown.cols, shown.rows, {4, 3});
     const int height = test.screen.height;
     for (int row = 0; row < shown.rows; ++row) {
         for (int col = 0; col < shown.cols; ++col) {
@@ -113,7 +120,7 @@ TEST(TerminalLayout, FillsTheTerminalInTheMonitorShapeCentred) {
     const struct { int cols, rows; } sizes[] = {{80, 24}, {100, 40}, {200, 60}, {40, 50}, {300, 20}, {1, 1}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
-        const TerminalLayout box = terminal_layout(size.cols, size.rows);
+        const TerminalLayout box = terminal_layout(size.cols, size.rows, {4, 3});
         ASSERT_GE(box.width, 1);
         ASSERT_GE(box.height, 1);
         EXPECT_LE(box.left + box.width, size.cols);

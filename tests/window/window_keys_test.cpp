@@ -42,7 +42,7 @@ TEST(WindowKeyCodes, EachKeyPressGivesItsDosCodesOnce) {
     ASSERT_EQ(vbe_get_controller_info(block), 1);
     ASSERT_EQ(vbe_set_mode(0x100), 1);
     // The waits sleep on the display connection rather than polling it.
-    EXPECT_GE(host_adapter_event_fd(), 0);
+    EXPECT_GE(host_display_event_fd(), 0);
     ASSERT_TRUE(x.wait_for_window("Tintwave", 20));
 
     std::vector<std::string> typed;

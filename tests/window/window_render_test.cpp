@@ -10,7 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/host/window_render.h"
+#include "platform/adapter/adapter.h"
+#include "platform/window/window_render.h"
 
 namespace {
 
@@ -18,7 +19,13 @@ struct Screen {
     int width = 640, height;
     std::vector<uint8_t> vram;
     std::vector<uint8_t> dac = std::vector<uint8_t>(768);
-    HostScreen host() const { return {width, height, vram.data(), dac.data(), 0, 1}; }
+    // The screen as the adapter shows it: the 6-bit table widened.
+    std::vector<uint8_t> palette = std::vector<uint8_t>(768);
+    IndexedScreen host() {
+        for (size_t k = 0; k < dac.size(); ++k) palette[k] = dac_to_8bit(dac[k]);
+        return {.width = width, .height = height, .pixels = vram.data(), .stride = 640, .palette = palette.data(),
+                .pixels_serial = 1, .aspect = {4, 3}};
+    }
 };
 
 // Rows of doubled picture pixels (as the drawing makes them), rows of fine
@@ -66,7 +73,7 @@ void draw_by_scaled_copy(const Screen& screen, SDL_Surface* surface) {
         }
     }
     SDL_UnlockTexture(texture);
-    const SDL_Rect place = picture_place(surface->w, surface->h);
+    const SDL_Rect place = picture_place(surface->w, surface->h, {4, 3});
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &place);

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Animated GIF. Every state shows the same colours in another order, so
-// one global colour table holds them all: the distinct colours the picture
-// shows, in as few entries as they fit. Each later frame carries just the
-// pixels whose colour changed, in their bounding rectangle, the rest
-// transparent; when those pixels show few colours, a small table of the
-// frame's own gives shorter codes, and is used when that makes the frame
-// smaller.
+// Animated GIF. One global colour table holds the distinct colours the
+// frames show, in the order first shown, as far as 256 entries go; for a
+// viewer's cycle, whose states show the same colours in another order, that
+// is all of them. Each later frame carries just the pixels whose colour
+// changed, in their bounding rectangle, the rest transparent; when those
+// pixels show few colours, or colours the global table lacks (a blended
+// scene may show thousands over its loop), a small table of the frame's own
+// holds them, and is used when that makes the frame smaller or is needed.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -20,7 +21,6 @@ namespace exporter {
 
 namespace {
 
-constexpr int64_t CENTISECOND_NS = 10000000;
 constexpr int MIN_DELAY = 2;  // browsers play 0 and 1 as 10
 
 int write_bytes(GifFileType* gif, const GifByteType* data, int size) {
@@ -47,10 +47,11 @@ ColorMapObject* colour_map(const std::vector<Rgb>& colours) {
     return GifMakeMapObject(static_cast<int>(colours.size()), entries);
 }
 
-// One frame of the file: the states it stands for and what it carries.
-struct Frame {
-    size_t state = 0;     // its first state
-    size_t states = 1;    // states that look the same, shown as one
+// One frame of the file: the animation's frames it stands for and what it
+// carries.
+struct GifFrame {
+    size_t state = 0;     // its first frame of the animation
+    size_t states = 1;    // frames that look the same, shown as one
     bool full = false;    // the whole picture, every pixel drawn
     bool dispose_previous = false;  // undone once shown, back to the canvas before it
     int left = 0, top = 0, right = 0, bottom = 0;  // rectangle, right and bottom exclusive
@@ -69,6 +70,7 @@ struct Box {
 struct Coding {
     std::vector<Rgb> table;
     std::array<uint8_t, 256> lookup{};
+    std::array<bool, 256> in_table{};  // whether lookup holds the index's colour
     int transparent = NO_TRANSPARENT_COLOR;
     // An unchanged pixel is drawn in its own colour, not left transparent,
     // where that continues the run of the pixel before it.
@@ -77,9 +79,8 @@ struct Coding {
 
 class GifWriter {
 public:
-    GifWriter(const Cycle& cycle, const Geometry& geometry) : cycle_(cycle), geometry_(geometry) {
-        output_size(cycle, geometry, &width_, &height_);
-    }
+    explicit GifWriter(const Animation& animation)
+        : animation_(animation), width_(animation.width), height_(animation.height) {}
 
     Written write(FILE* out, const Progress& progress) {
         Written result;
@@ -118,8 +119,13 @@ public:
 private:
     // The frames are coded on several threads, each into bytes of its own
     // (giflib's blocks for the frame, cut from a GIF of that one frame),
-    // and written in order as they are done; a few frames ahead at most.
+    // and written in order as they are done. Coded frames wait for the ones
+    // before them while they hold less than BUFFERED_BYTES, and a few frames
+    // a thread in any case: with only two frames a thread ahead, one slow
+    // frame held every thread up (a 640 x 480 scene of 853 frames took
+    // 0.81 s instead of 0.61 s on 15 cores).
     bool write_frames(FILE* out, const std::vector<int64_t>& delays, const Progress& progress) const {
+        constexpr size_t BUFFERED_BYTES = size_t{64} << 20;
         const size_t count = frames_.size();
         const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
         const size_t ahead = 2 * threads;
@@ -127,19 +133,22 @@ private:
         std::vector<bool> done(count, false);
         std::mutex mutex;
         std::condition_variable changed;
-        size_t next = 0, written = 0;
+        size_t next = 0, written = 0, buffered = 0;
         bool stop = false;
         auto work = [&] {
             for (;;) {
                 size_t f;
                 {
                     std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return stop || next >= count || next < written + ahead; });
+                    changed.wait(lock, [&] {
+                        return stop || next >= count || next < written + ahead || buffered < BUFFERED_BYTES;
+                    });
                     if (stop || next >= count) return;
                     f = next++;
                 }
                 std::vector<uint8_t> bytes = coded_frame(frames_[f], delays[f]);
                 std::lock_guard lock(mutex);
+                buffered += bytes.size();
                 coded[f] = std::move(bytes);
                 done[f] = true;
                 changed.notify_all();
@@ -154,6 +163,7 @@ private:
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return done[f]; });
                 bytes = std::move(coded[f]);
+                buffered -= bytes.size();
                 written = f + 1;
                 changed.notify_all();
             }
@@ -172,22 +182,37 @@ private:
     // One frame's blocks (its control extension and its image), as giflib
     // writes them, in the smallest of the codings that fit; empty when
     // giflib fails.
-    std::vector<uint8_t> coded_frame(const Frame& frame, int64_t delay) const {
-        const State& state = cycle_.states[frame.state];
-        const std::array<Rgb, 256> colours = colours_of(state);
+    std::vector<uint8_t> coded_frame(const GifFrame& frame, int64_t delay) const {
+        const Frame& shown = animation_.frames[frame.state];
+        const Colours& colours = shown.colours;
+        // Its own table: of the colours it carries, which, when there are
+        // 256 of them, are all that it shows.
+        const Coding own = own_coding(frame, colours);
+        const bool own_smaller = own.table.size() < global_.size();
         std::vector<Coding> codings;
-        if (!in_global(state)) {
-            codings.push_back(own_coding(frame, colours));
-        } else {
-            codings.push_back(global_coding(frame, colours));
-            if (!frame.full && frame.leaves_pixels) {
-                Coding runs = codings.back();
-                runs.keep_runs = runs.transparent != NO_TRANSPARENT_COLOR;
-                if (runs.keep_runs) codings.push_back(runs);
+        if (in_global(frame.carried, colours)) {
+            Coding global = global_coding(frame, colours);
+            // Without a free entry for "unchanged" the whole rectangle is
+            // drawn, which needs every colour it shows.
+            if (frame.full || global.transparent != NO_TRANSPARENT_COLOR ||
+                in_global(shown_indices(shown.screen), colours)) {
+                codings.push_back(global);
             }
-            Coding own = own_coding(frame, colours);
-            if (own.table.size() < global_.size()) codings.push_back(own);
+            if (!codings.empty() && !frame.full && frame.leaves_pixels &&
+                global.transparent != NO_TRANSPARENT_COLOR) {
+                // Unchanged pixels drawn where they continue a run. Where a
+                // table of the frame's own is tried too, leaving them all
+                // transparent instead was hardly ever the smallest (6 bytes
+                // in the 11 MB of an 853-frame 640 x 480 scene, 42 in the
+                // lake) and is not tried: a third less coding. Without one
+                // it was (12 kB of the plasma's 36 MB).
+                Coding runs = codings.back();
+                runs.keep_runs = true;
+                if (own_smaller) codings.pop_back();
+                codings.push_back(runs);
+            }
         }
+        if (codings.empty() || own_smaller) codings.push_back(own);
         std::vector<uint8_t> best;
         for (const Coding& coding : codings) {
             std::vector<uint8_t> bytes = coded_frame(frame, delay, coding);
@@ -197,7 +222,7 @@ private:
         return best;
     }
 
-    std::vector<uint8_t> coded_frame(const Frame& frame, int64_t delay, const Coding& coding) const {
+    std::vector<uint8_t> coded_frame(const GifFrame& frame, int64_t delay, const Coding& coding) const {
         std::vector<uint8_t> bytes;
         int error = 0;
         GifFileType* gif = EGifOpen(&bytes, append_bytes, &error);
@@ -214,13 +239,9 @@ private:
         return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end() - 1);
     }
 
-    // Every screen the states show, at the output size, the indices it
-    // shows, and the rectangle each index covers.
+    // The indices every screen shows, and the rectangle each index covers.
     void prepare_screens() {
-        for (const State& state : cycle_.states) {
-            if (images_.count(state.screen)) continue;
-            const Image& image =
-                images_.emplace(state.screen, scaled_screen(cycle_, state.screen, geometry_)).first->second;
+        for (const Image& image : animation_.screens) {
             std::array<bool, 256> shown{};
             std::array<Box, 256> boxes;
             for (int y = 0; y < image.height; ++y) {
@@ -234,21 +255,20 @@ private:
                     shown[row[x]] = true;
                 }
             }
-            shown_.emplace(state.screen, shown);
-            boxes_.emplace(state.screen, boxes);
+            shown_.push_back(shown);
+            boxes_.push_back(boxes);
         }
     }
 
-    const Image& screen(size_t index) const { return images_.at(index); }
+    const Image& screen(size_t index) const { return animation_.screens[index]; }
 
-    const std::array<bool, 256>& shown_indices(size_t screen_index) const { return shown_.at(screen_index); }
+    const std::array<bool, 256>& shown_indices(size_t screen_index) const { return shown_[screen_index]; }
 
-    // The distinct colours of every state's shown pixels; a state whose
-    // colours do not all fit gets a table of its own.
+    // The distinct colours of every frame's shown pixels, as far as they fit.
     void build_global_table() {
-        for (const State& state : cycle_.states) {
-            const std::array<bool, 256>& shown = shown_indices(state.screen);
-            const std::array<Rgb, 256> colours = colours_of(state);
+        for (const Frame& shown_frame : animation_.frames) {
+            const std::array<bool, 256>& shown = shown_indices(shown_frame.screen);
+            const Colours& colours = shown_frame.colours;
             for (int i = 0; i < 256; ++i) {
                 if (shown[i] && !global_index_.count(key(colours[i])) && global_.size() < 256) {
                     global_index_[key(colours[i])] = static_cast<uint8_t>(global_.size());
@@ -259,28 +279,29 @@ private:
         global_.resize(power_of_two_for(global_.size()), Rgb{0, 0, 0});
     }
 
-    bool in_global(const State& state) const {
-        const std::array<bool, 256>& shown = shown_indices(state.screen);
-        const std::array<Rgb, 256> colours = colours_of(state);
+    // Whether the global table holds the colours of all these indices.
+    bool in_global(const std::array<bool, 256>& indices, const Colours& colours) const {
         for (int i = 0; i < 256; ++i) {
-            if (shown[i] && !global_index_.count(key(colours[i]))) return false;
+            if (indices[i] && !global_index_.count(key(colours[i]))) return false;
         }
         return true;
     }
 
-    // Which states become frames, and what each frame carries.
+    // Which of the animation's frames become frames of the file, and what
+    // each carries. A frame whose colours the global table lacks carries
+    // just its changed pixels all the same, through a table of its own.
     void plan() {
         // What the canvas shows after the last frame, and what it showed
         // before that frame was drawn.
-        std::array<Rgb, 256> canvas = colours_of(cycle_.states.front());
-        std::array<Rgb, 256> under = canvas;
-        for (size_t s = 0; s < cycle_.states.size(); ++s) {
-            const State& state = cycle_.states[s];
-            const std::array<Rgb, 256> colours = colours_of(state);
+        Colours canvas = animation_.frames.front().colours;
+        Colours under = canvas;
+        for (size_t s = 0; s < animation_.frames.size(); ++s) {
+            const Frame& state = animation_.frames[s];
+            const Colours& colours = state.colours;
             const Image& image = screen(state.screen);
-            Frame frame;
+            GifFrame frame;
             frame.state = s;
-            frame.full = s == 0 || !in_global(state) || state.screen != cycle_.states[s - 1].screen;
+            frame.full = s == 0 || state.screen != animation_.frames[s - 1].screen;
             if (frame.full) {
                 frame.right = image.width;
                 frame.bottom = image.height;
@@ -293,13 +314,13 @@ private:
                     ++frames_.back().states;
                     continue;
                 }
-                Frame& last = frames_.back();
+                GifFrame& last = frames_.back();
                 if (!last.full && !last.dispose_previous && looks_same(state, colours, under)) {
                     // Back where the canvas was before the last frame (the
                     // turn of a back-and-forth cycle): that frame is undone
                     // by its disposal, and this one draws nothing.
                     last.dispose_previous = true;
-                    Frame empty;
+                    GifFrame empty;
                     empty.state = s;
                     empty.right = 1;
                     empty.bottom = 1;
@@ -314,7 +335,7 @@ private:
         }
     }
 
-    bool looks_same(const State& state, const std::array<Rgb, 256>& a, const std::array<Rgb, 256>& b) const {
+    bool looks_same(const Frame& state, const Colours& a, const Colours& b) const {
         const std::array<bool, 256>& shown = shown_indices(state.screen);
         for (int i = 0; i < 256; ++i) {
             if (shown[i] && a[i] != b[i]) return false;
@@ -324,9 +345,9 @@ private:
 
     // The rectangle of the pixels whose colour changed, from the rectangles
     // of their indices; false when there are none.
-    bool bounding_rectangle(size_t screen_index, const std::array<bool, 256>& changed, Frame* frame) const {
+    bool bounding_rectangle(size_t screen_index, const std::array<bool, 256>& changed, GifFrame* frame) const {
         const std::array<bool, 256>& shown = shown_indices(screen_index);
-        const std::array<Box, 256>& boxes = boxes_.at(screen_index);
+        const std::array<Box, 256>& boxes = boxes_[screen_index];
         Box rectangle;
         for (int i = 0; i < 256; ++i) {
             if (changed[i] && shown[i]) {
@@ -354,9 +375,9 @@ private:
 
     // Delays in 1/100 s, from starts rounded to the nearest 1/100 s.
     std::vector<int64_t> frame_delays(bool* raised) const {
-        const std::vector<int64_t> starts = rounded_starts(cycle_.states, CENTISECOND_NS);
+        const std::vector<int64_t> starts = rounded_starts(animation_, scene::Fraction{1, 100});
         std::vector<int64_t> delays;
-        for (const Frame& frame : frames_) {
+        for (const GifFrame& frame : frames_) {
             int64_t delay = starts[frame.state + frame.states] - starts[frame.state];
             if (delay < MIN_DELAY && frames_.size() > 1) {
                 delay = MIN_DELAY;
@@ -369,12 +390,15 @@ private:
 
     // The frame's pixels through the global table, with a free entry for
     // "unchanged" when it does not draw the whole picture.
-    Coding global_coding(const Frame& frame, const std::array<Rgb, 256>& colours) const {
+    Coding global_coding(const GifFrame& frame, const Colours& colours) const {
         Coding coding;
         std::vector<bool> needed(global_.size());
         for (int i = 0; i < 256; ++i) {
             const auto found = global_index_.find(key(colours[i]));
-            if (found != global_index_.end()) coding.lookup[i] = found->second;
+            if (found != global_index_.end()) {
+                coding.lookup[i] = found->second;
+                coding.in_table[i] = true;
+            }
             if (frame.carried[i]) needed[coding.lookup[i]] = true;
         }
         for (size_t i = 0; !frame.full && i < global_.size(); ++i) {
@@ -387,7 +411,7 @@ private:
     }
 
     // The frame's pixels through a table of just the colours it draws.
-    static Coding own_coding(const Frame& frame, const std::array<Rgb, 256>& colours) {
+    static Coding own_coding(const GifFrame& frame, const Colours& colours) {
         Coding coding;
         std::map<uint32_t, uint8_t> at;
         for (int i = 0; i < 256; ++i) {
@@ -398,6 +422,7 @@ private:
                 coding.table.push_back(colours[i]);
             }
             coding.lookup[i] = found->second;
+            coding.in_table[i] = true;
         }
         if (!frame.full && coding.table.size() < 256) {
             coding.transparent = static_cast<int>(coding.table.size());
@@ -407,7 +432,7 @@ private:
         return coding;
     }
 
-    bool put_image(GifFileType* gif, const Frame& frame, const Image& image, const Coding& coding) const {
+    bool put_image(GifFileType* gif, const GifFrame& frame, const Image& image, const Coding& coding) const {
         ColorMapObject* map = coding.table.empty() ? nullptr : colour_map(coding.table);
         const int width = frame.right - frame.left;
         const bool placed =
@@ -421,7 +446,7 @@ private:
                 const uint8_t index = row[x];
                 if (frame.carried[index]) {
                     line[x] = coding.lookup[index];
-                } else if (coding.keep_runs && x > 0 && line[x - 1] == coding.lookup[index]) {
+                } else if (coding.keep_runs && coding.in_table[index] && x > 0 && line[x - 1] == coding.lookup[index]) {
                     line[x] = line[x - 1];
                 } else {
                     line[x] = static_cast<GifPixelType>(coding.transparent);
@@ -432,8 +457,8 @@ private:
         return true;
     }
 
-    bool put_frame(GifFileType* gif, const Frame& frame, int64_t delay, const Coding& coding) const {
-        const State& state = cycle_.states[frame.state];
+    bool put_frame(GifFileType* gif, const GifFrame& frame, int64_t delay, const Coding& coding) const {
+        const Frame& state = animation_.frames[frame.state];
         const Image& image = screen(state.screen);
         GraphicsControlBlock control = {};
         control.DisposalMode = frame.dispose_previous ? DISPOSE_PREVIOUS : DISPOSE_DO_NOT;
@@ -448,28 +473,26 @@ private:
         if (coding.transparent == NO_TRANSPARENT_COLOR && !frame.full) {
             // Every entry is needed: the frame draws its whole rectangle
             // with the colours it has there.
-            Frame whole = frame;
+            GifFrame whole = frame;
             whole.carried = shown_indices(state.screen);
             return put_image(gif, whole, image, coding);
         }
         return put_image(gif, frame, image, coding);
     }
 
-    const Cycle& cycle_;
-    const Geometry& geometry_;
+    const Animation& animation_;
     int width_ = 0, height_ = 0;
     std::vector<Rgb> global_;
     std::map<uint32_t, uint8_t> global_index_;
-    std::map<size_t, Image> images_;
-    std::map<size_t, std::array<bool, 256>> shown_;
-    std::map<size_t, std::array<Box, 256>> boxes_;
-    std::vector<Frame> frames_;
+    std::vector<std::array<bool, 256>> shown_;
+    std::vector<std::array<Box, 256>> boxes_;
+    std::vector<GifFrame> frames_;
 };
 
 }  // namespace
 
-Written write_gif(const Cycle& cycle, const Geometry& geometry, FILE* out, const Progress& progress) {
-    return GifWriter(cycle, geometry).write(out, progress);
+Written write_gif(const Animation& animation, FILE* out, const Progress& progress) {
+    return GifWriter(animation).write(out, progress);
 }
 
 }  // namespace exporter

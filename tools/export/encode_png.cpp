@@ -5,12 +5,11 @@
 
 namespace exporter {
 
-Written write_png(const Cycle& cycle, const Geometry& geometry, size_t frame, FILE* out) {
+Written write_png(const Animation& animation, size_t frame, FILE* out) {
     Written result;
-    const State& state = cycle.states[frame % cycle.states.size()];
-    const Image image = scaled_screen(cycle, state.screen, geometry);
-    const std::array<Rgb, 256> colours = colours_of(state);
-    const std::vector<png::Rgb> palette(colours.begin(), colours.end());
+    const Frame& shown = animation.frames[frame % animation.frames.size()];
+    const Image& image = animation.screens[shown.screen];
+    const std::vector<png::Rgb> palette(shown.colours.begin(), shown.colours.end());
     const std::vector<uint8_t> bytes = png::encode(image.width, image.height, palette, image.indices);
     if (bytes.empty()) {
         result.error = "libpng refused the image";

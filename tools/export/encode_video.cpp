@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <map>
 
 #include "tools/export/encoders.h"
 
@@ -40,7 +39,9 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
 std::vector<std::string> ffmpeg_arguments(const std::string& ffmpeg, VideoKind kind, int width,
                                           int height, int64_t rate_numerator, int64_t rate_denominator) {
     std::vector<std::string> arguments = {
-        ffmpeg, "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24",
+        // -xerror: an error ends ffmpeg with a failing status; without it a
+        // failed write of the file's end (a full disk) still ends with 0.
+        ffmpeg, "-hide_banner", "-loglevel", "error", "-xerror", "-f", "rawvideo", "-pix_fmt", "rgb24",
         "-video_size", std::to_string(width) + "x" + std::to_string(height),
         "-framerate", std::to_string(rate_numerator) + "/" + std::to_string(rate_denominator),
         "-i", "pipe:0"};
@@ -80,13 +81,13 @@ std::string find_ffmpeg() {
     return {};
 }
 
-Written write_video(const Cycle& cycle, const Geometry& geometry, VideoKind kind,
-                    const std::string& ffmpeg, FILE* out, const Progress& progress) {
+Written write_video(const Animation& animation, VideoKind kind, const std::string& ffmpeg, FILE* out,
+                    const Progress& progress) {
     Written result;
-    int width = 0, height = 0;
-    output_size(cycle, geometry, &width, &height);
-    int64_t numerator = 0, denominator = 1;
-    frame_rate(cycle, &numerator, &denominator);
+    const int width = animation.width;
+    const int height = animation.height;
+    const int64_t numerator = animation.rate.num;
+    const int64_t denominator = animation.rate.den;
 
     if (std::fflush(out) != 0) return result;
     int frames_pipe[2];
@@ -113,25 +114,29 @@ Written write_video(const Cycle& cycle, const Geometry& geometry, VideoKind kind
         return result;
     }
 
-    std::map<size_t, Image> images;
+    // Frame f is held for the video frames from its rounded start to the
+    // next one's.
+    const scene::Fraction unit = scene::Fraction{1, 1} / animation.rate;
+    const std::vector<int64_t> starts = rounded_starts(animation, unit);
+    const size_t total = static_cast<size_t>(starts.back() - starts.front());
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     bool fed = true;
-    for (size_t s = 0; fed && s < cycle.states.size(); ++s) {
-        const State& state = cycle.states[s];
-        auto found = images.find(state.screen);
-        if (found == images.end()) {
-            found = images.emplace(state.screen, scaled_screen(cycle, state.screen, geometry)).first;
-        }
-        const std::array<Rgb, 256> colours = colours_of(state);
+    size_t done = 0;
+    for (size_t f = 0; fed && f < animation.frames.size(); ++f) {
+        if (starts[f + 1] <= starts[f]) continue;
+        const Frame& frame = animation.frames[f];
         uint8_t* pixel = rgb.data();
-        for (const uint8_t index : found->second.indices) {
-            pixel[0] = colours[index][0];
-            pixel[1] = colours[index][1];
-            pixel[2] = colours[index][2];
+        for (const uint8_t index : animation.screens[frame.screen].indices) {
+            pixel[0] = frame.colours[index][0];
+            pixel[1] = frame.colours[index][1];
+            pixel[2] = frame.colours[index][2];
             pixel += 3;
         }
-        fed = write_all(frames_pipe[1], rgb.data(), rgb.size());
-        if (progress) progress(s + 1, cycle.states.size());
+        for (int64_t k = starts[f]; fed && k < starts[f + 1]; ++k) {
+            fed = write_all(frames_pipe[1], rgb.data(), rgb.size());
+            ++done;
+            if (progress) progress(done, total);
+        }
     }
     close(frames_pipe[1]);
     int status = 0;
@@ -144,7 +149,7 @@ Written write_video(const Cycle& cycle, const Geometry& geometry, VideoKind kind
     }
     // ffmpeg wrote through its own descriptor; the stream here saw nothing.
     result.ok = true;
-    result.frames = cycle.states.size();
+    result.frames = done;
     return result;
 }
 

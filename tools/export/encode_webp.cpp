@@ -4,20 +4,14 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include <map>
-
 #include "tools/export/encoders.h"
 
 namespace exporter {
 
-namespace {
-constexpr int64_t MILLISECOND_NS = 1000000;
-}
-
-Written write_webp(const Cycle& cycle, const Geometry& geometry, FILE* out, const Progress& progress) {
+Written write_webp(const Animation& animation, FILE* out, const Progress& progress) {
     Written result;
-    int width = 0, height = 0;
-    output_size(cycle, geometry, &width, &height);
+    const int width = animation.width;
+    const int height = animation.height;
 
     WebPAnimEncoderOptions options;
     WebPConfig config;
@@ -37,8 +31,7 @@ Written write_webp(const Cycle& cycle, const Geometry& geometry, FILE* out, cons
         return result;
     }
 
-    const std::vector<int64_t> starts = rounded_starts(cycle.states, MILLISECOND_NS);
-    std::map<size_t, Image> images;
+    const std::vector<int64_t> starts = rounded_starts(animation, scene::Fraction{1, 1000});
     bool ok = true;
     WebPPicture picture;
     ok = WebPPictureInit(&picture) != 0;
@@ -46,14 +39,11 @@ Written write_webp(const Cycle& cycle, const Geometry& geometry, FILE* out, cons
     picture.width = width;
     picture.height = height;
     ok = ok && WebPPictureAlloc(&picture);
-    for (size_t s = 0; ok && s < cycle.states.size(); ++s) {
-        const State& state = cycle.states[s];
-        auto found = images.find(state.screen);
-        if (found == images.end()) {
-            found = images.emplace(state.screen, scaled_screen(cycle, state.screen, geometry)).first;
-        }
-        const Image& image = found->second;
-        const std::array<Rgb, 256> colours = colours_of(state);
+    const size_t count = animation.frames.size();
+    for (size_t s = 0; ok && s < count; ++s) {
+        const Frame& frame = animation.frames[s];
+        const Image& image = animation.screens[frame.screen];
+        const Colours& colours = frame.colours;
         uint32_t argb[256];
         for (int i = 0; i < 256; ++i) {
             argb[i] = 0xFF000000u | static_cast<uint32_t>(colours[i][0]) << 16 |
@@ -65,7 +55,7 @@ Written write_webp(const Cycle& cycle, const Geometry& geometry, FILE* out, cons
             for (int x = 0; x < width; ++x) row[x] = argb[in[x]];
         }
         ok = WebPAnimEncoderAdd(encoder, &picture, static_cast<int>(starts[s]), &config) != 0;
-        if (progress) progress(s + 1, cycle.states.size());
+        if (progress) progress(s + 1, count);
     }
     WebPPictureFree(&picture);
     WebPData data;

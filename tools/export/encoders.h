@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The file formats: each writes the whole cycle (or one state of it) into
+// The file formats: each writes a whole animation (or one frame of it) into
 // an open output stream.
 #ifndef TINTWAVE_TOOLS_EXPORT_ENCODERS_H
 #define TINTWAVE_TOOLS_EXPORT_ENCODERS_H
@@ -18,18 +18,19 @@ struct Written {
     bool raised_delays = false;  // GIF: delays under 2/100 s raised to 2
 };
 
-Written write_gif(const Cycle& cycle, const Geometry& geometry, FILE* out, const Progress& progress);
-Written write_webp(const Cycle& cycle, const Geometry& geometry, FILE* out, const Progress& progress);
-// The state after `frame` steps (counted round the cycle).
-Written write_png(const Cycle& cycle, const Geometry& geometry, size_t frame, FILE* out);
+Written write_gif(const Animation& animation, FILE* out, const Progress& progress);
+Written write_webp(const Animation& animation, FILE* out, const Progress& progress);
+// Frame number `frame`, counted round the animation.
+Written write_png(const Animation& animation, size_t frame, FILE* out);
 
 enum class VideoKind { mp4, webm };
 // ffmpeg, found on PATH, or empty.
 std::string find_ffmpeg();
 // ffmpeg writes the file into out's descriptor; raw frames go to it through
 // a pipe.
-Written write_video(const Cycle& cycle, const Geometry& geometry, VideoKind kind,
-                    const std::string& ffmpeg, FILE* out, const Progress& progress);
+// Every frame is held for the whole frames of 1/rate that start within it.
+Written write_video(const Animation& animation, VideoKind kind, const std::string& ffmpeg, FILE* out,
+                    const Progress& progress);
 
 }  // namespace exporter
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tools/export/frames.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <numeric>
 
 #include "base/platform.h"
@@ -13,16 +16,11 @@ constexpr int64_t PIT_HZ = TIMER_CLOCK_HZ;
 constexpr int64_t TICK_DIVISOR = TIMER_TICK_DIVISOR;
 constexpr int64_t NS_PER_S = 1000000000;
 constexpr int ASPECT_HEIGHT = 480;
-}  // namespace
-
-void output_size(const Cycle& cycle, const Geometry& geometry, int* width, int* height) {
-    *width = cycle.width * geometry.scale;
-    *height = (geometry.aspect ? ASPECT_HEIGHT : cycle.height) * geometry.scale;
-}
 
 Image scaled_screen(const Cycle& cycle, size_t screen, const Geometry& geometry) {
     Image image;
-    output_size(cycle, geometry, &image.width, &image.height);
+    image.width = cycle.width * geometry.scale;
+    image.height = (geometry.aspect ? ASPECT_HEIGHT : cycle.height) * geometry.scale;
     image.indices.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     const std::vector<uint8_t>& source = cycle.screens[screen];
     const int rows = geometry.aspect ? ASPECT_HEIGHT : cycle.height;
@@ -40,8 +38,8 @@ Image scaled_screen(const Cycle& cycle, size_t screen, const Geometry& geometry)
     return image;
 }
 
-std::array<Rgb, 256> colours_of(const State& state) {
-    std::array<Rgb, 256> colours;
+Colours colours_of(const State& state) {
+    Colours colours;
     for (int i = 0; i < 256; ++i) {
         for (int c = 0; c < 3; ++c) {
             colours[i][c] = dac_to_8bit(state.dac[i * 3 + c]);
@@ -50,18 +48,9 @@ std::array<Rgb, 256> colours_of(const State& state) {
     return colours;
 }
 
-std::vector<int64_t> rounded_starts(const std::vector<State>& states, int64_t unit_ns) {
-    std::vector<int64_t> starts;
-    int64_t exact = 0;
-    for (const State& state : states) {
-        starts.push_back((exact + unit_ns / 2) / unit_ns);
-        exact += state.duration_ns;
-    }
-    starts.push_back((exact + unit_ns / 2) / unit_ns);
-    return starts;
-}
-
-void frame_rate(const Cycle& cycle, int64_t* numerator, int64_t* denominator) {
+// The frame rate of a video of the cycle: tick-paced states last a whole
+// number k of timer ticks, 1193182 / (65536 k) frames a second.
+scene::Fraction frame_rate(const Cycle& cycle) {
     const int64_t duration = cycle.states.front().duration_ns;
     // A whole number of ticks, to the nanosecond the clock rounds to.
     const int64_t ticks = (static_cast<__int128>(duration) * PIT_HZ +
@@ -69,18 +58,52 @@ void frame_rate(const Cycle& cycle, int64_t* numerator, int64_t* denominator) {
                           (static_cast<__int128>(TICK_DIVISOR) * NS_PER_S);
     const int64_t tick_ns = static_cast<int64_t>(static_cast<__int128>(ticks) * TICK_DIVISOR * NS_PER_S / PIT_HZ);
     if (!cycle.refresh_paced && ticks > 0 && std::abs(duration - tick_ns) <= 2) {
-        *numerator = PIT_HZ;
-        *denominator = TICK_DIVISOR * ticks;
-    } else if (cycle.refresh_paced) {
-        *numerator = 60;
-        *denominator = 1;
-    } else {
-        *numerator = NS_PER_S;
-        *denominator = duration;
+        return scene::make_fraction(PIT_HZ, TICK_DIVISOR * ticks);
     }
-    const int64_t common = std::gcd(*numerator, *denominator);
-    *numerator /= common;
-    *denominator /= common;
+    if (cycle.refresh_paced) {
+        return scene::make_fraction(60, 1);
+    }
+    return scene::make_fraction(NS_PER_S, duration);
+}
+
+}  // namespace
+
+int64_t nearest_unit(const scene::Fraction& t, const scene::Fraction& unit) {
+    return scene::floor_of(t / unit + scene::Fraction{1, 2});
+}
+
+std::vector<int64_t> rounded_starts(const Animation& animation, const scene::Fraction& unit) {
+    std::vector<int64_t> starts;
+    for (const Frame& frame : animation.frames) {
+        starts.push_back(nearest_unit(frame.start, unit));
+    }
+    starts.push_back(nearest_unit(animation.end, unit));
+    return starts;
+}
+
+Animation animation_of_cycle(const Cycle& cycle, const Geometry& geometry) {
+    Animation animation;
+    animation.width = cycle.width * geometry.scale;
+    animation.height = (geometry.aspect ? ASPECT_HEIGHT : cycle.height) * geometry.scale;
+    animation.still = cycle.still;
+    if (cycle.states.empty()) {
+        return animation;
+    }
+    animation.rate = frame_rate(cycle);
+    // Only the screens that some state shows, in the order first shown.
+    std::map<size_t, size_t> screen_of;
+    int64_t at_ns = 0;
+    for (const State& state : cycle.states) {
+        auto found = screen_of.find(state.screen);
+        if (found == screen_of.end()) {
+            found = screen_of.emplace(state.screen, animation.screens.size()).first;
+            animation.screens.push_back(scaled_screen(cycle, state.screen, geometry));
+        }
+        animation.frames.push_back({colours_of(state), found->second, scene::seconds_from_ns(at_ns)});
+        at_ns += state.duration_ns;
+    }
+    animation.end = scene::seconds_from_ns(at_ns);
+    return animation;
 }
 
 }  // namespace exporter

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// From a recorded cycle to the frames of a file: the output geometry, the
-// colours as the screen shows them, and each frame's start on a file's
-// time scale.
+// What the encoders write: an animation of frames, each a colour table over
+// one of a few index pictures, with its exact start time; and how the
+// viewer's recorded cycle becomes one.
 #ifndef TINTWAVE_TOOLS_EXPORT_FRAMES_H
 #define TINTWAVE_TOOLS_EXPORT_FRAMES_H
 
@@ -10,41 +10,63 @@
 #include <functional>
 #include <vector>
 
+#include "scene/scene.h"
 #include "tools/export/recording.h"
 
 namespace exporter {
 
 using Rgb = std::array<uint8_t, 3>;
+using Colours = std::array<Rgb, 256>;
 
-struct Geometry {
-    int scale = 1;        // 1..8
-    bool aspect = false;  // rows repeated to 4:3, as on the monitor
-};
-
-// A screen at the output size: colour indices, width x height, from the top.
+// A picture at the output size: colour indices, width x height, from the top.
 struct Image {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> indices;
 };
 
-// The size of every frame of the cycle.
-void output_size(const Cycle& cycle, const Geometry& geometry, int* width, int* height);
-// Screen number `screen` of the cycle at the output size: with aspect, row y
-// of a 480-row frame shows the screen row under its centre,
-// (y + 1/2) x height / 480 rounded down; then every pixel scale x scale.
-Image scaled_screen(const Cycle& cycle, size_t screen, const Geometry& geometry);
+// One frame: what it shows and when it begins.
+struct Frame {
+    Colours colours{};
+    size_t screen = 0;       // index into Animation::screens
+    scene::Fraction start;   // seconds from the start of the file
+};
 
-// A state's 256 colours, 8 bits each, as the screen shows them.
-std::array<Rgb, 256> colours_of(const State& state);
+// A whole file's worth of frames. Frames start in rising order, the first at
+// 0; each lasts until the next one starts, the last until end. A looping
+// file plays frame 0 again at end.
+struct Animation {
+    int width = 0;
+    int height = 0;
+    std::vector<Image> screens;   // each width x height
+    std::vector<Frame> frames;
+    scene::Fraction end;
+    bool still = false;           // nothing moves: one frame
+    // A video's frames a second: each frame is held for the whole frames of
+    // 1/rate that start within it.
+    scene::Fraction rate{60, 1};
+};
 
-// Start of frame k and, as the last entry, the end of the cycle, each rounded
-// to the nearest unit_ns, so that no start is more than half a unit off.
-std::vector<int64_t> rounded_starts(const std::vector<State>& states, int64_t unit_ns);
+// Start of every frame and, as the last entry, the end, each in whole units
+// rounded to the nearest (a half up), so that no start is more than half a
+// unit off.
+std::vector<int64_t> rounded_starts(const Animation& animation, const scene::Fraction& unit);
 
-// The frame rate of a video of the cycle as a fraction: tick-paced states
-// last a whole number k of timer ticks, 1193182 / (65536 k) frames a second.
-void frame_rate(const Cycle& cycle, int64_t* numerator, int64_t* denominator);
+// t in whole units, rounded to the nearest, a half up.
+int64_t nearest_unit(const scene::Fraction& t, const scene::Fraction& unit);
+
+// The viewer's output geometry.
+struct Geometry {
+    int scale = 1;        // 1..8
+    bool aspect = false;  // rows repeated to 4:3, as on the monitor
+};
+
+// The recorded cycle as frames: every state a frame at its time, every
+// screen it shows at the output size: with aspect, row y of a 480-row frame
+// shows the screen row under its centre, (y + 1/2) x height / 480 rounded
+// down; then every pixel scale x scale. The colours are those the screen
+// shows, 8 bits each; a video's rate is the cycle's exact pace.
+Animation animation_of_cycle(const Cycle& cycle, const Geometry& geometry);
 
 // Reports frames done of total, for a progress display.
 using Progress = std::function<void(size_t done, size_t total)>;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "platform/adapter/adapter.h"
 #include "platform/host/host.h"
-#include "platform/host/presenter.h"
 
 namespace exporter {
 
@@ -25,7 +25,7 @@ struct Recorder {
         if (uploads.empty()) {
             return;
         }
-        const HostScreen& screen = host_screen();
+        const AdapterScreen& screen = adapter_screen();
         if (screens.empty() || screen.pixels_serial != screen_serial) {
             const size_t size = static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height);
             screens.emplace_back(screen.vram, screen.vram + size);
@@ -40,7 +40,7 @@ Recorder recorder;
 void on_upload(int64_t now_ns) {
     recorder.close_previous();
     Upload upload{now_ns, {}, 0};
-    std::memcpy(upload.dac.data(), host_screen().dac, upload.dac.size());
+    std::memcpy(upload.dac.data(), adapter_screen().dac, upload.dac.size());
     recorder.uploads.push_back(upload);
 }
 
@@ -49,12 +49,12 @@ void on_upload(int64_t now_ns) {
 class RecordingPresenter : public Presenter {
 public:
     bool available() override { return true; }
-    bool begin(const HostScreen& screen) override {
+    bool begin(const IndexedScreen& screen) override {
         recorder.width = screen.width;
         recorder.height = screen.height;
         return true;
     }
-    void present(const HostScreen&) override {}
+    void present(const IndexedScreen&) override {}
     void poll_events() override {}
     bool has_events() override { return false; }
     bool keys_from_stdin() override { return false; }

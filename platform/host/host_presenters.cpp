@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/presenter.h"
+#include "platform/host/host.h"
+#include "platform/terminal/terminal_presenter.h"
+#include "platform/window/window_presenter.h"
 
 namespace {
 
@@ -13,8 +15,8 @@ namespace {
 class NullPresenter : public Presenter {
 public:
     bool available() override { return true; }
-    bool begin(const HostScreen&) override { return true; }
-    void present(const HostScreen&) override {}
+    bool begin(const IndexedScreen&) override { return true; }
+    void present(const IndexedScreen&) override {}
     void poll_events() override {}
     bool has_events() override { return false; }
     bool keys_from_stdin() override { return true; }

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The terminal presenter: the adapter's screen drawn in the terminal in
-// 24-bit colour, or with the terminal's palette where it has no 24-bit
-// colour (terminal_frame.h tells how that is found out), on the alternate screen with the cursor hidden, scaled to
-// the terminal's size and redrawn when it changes.
+// The terminal presenter: the screen drawn in the terminal in 24-bit
+// colour, or with the terminal's palette where it has no 24-bit colour
+// (terminal_frame.h tells how that is found out), on the alternate screen
+// with the cursor hidden, scaled to the terminal's size and redrawn when it
+// changes.
 //
 // Frames go out through a descriptor of the terminal's own that never
 // blocks. At most one frame is in flight: while the terminal is still taking
 // the previous one, new frames are dropped, and the newest screen is drawn
-// once it has drained. The keys come from standard input (host_keys.cpp).
+// once it has drained. The keys come from standard input, which the program
+// reads.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,8 +20,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/presenter.h"
-#include "platform/host/terminal_frame.h"
+#include "platform/terminal/terminal_frame.h"
+#include "platform/terminal/terminal_presenter.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ public:
 
     bool available() override { return isatty(STDOUT_FILENO) && isatty(STDIN_FILENO); }
 
-    bool begin(const HostScreen&) override {
+    bool begin(const IndexedScreen&) override {
         end();
         // Text printed before the showing stays on the main screen.
         std::fflush(stdout);
@@ -116,7 +118,7 @@ public:
         return true;
     }
 
-    void present(const HostScreen& screen) override {
+    void present(const IndexedScreen& screen) override {
         if (!flush()) {
             dropped_ = true;  // drawn once the terminal has taken the frame in flight
             return;
@@ -141,12 +143,12 @@ public:
             }
             if (resized) {
                 resized_ = true;
-                host_screen_damaged();
+                presenter_damaged();
             }
         }
         if (flush() && dropped_) {
             dropped_ = false;
-            host_screen_damaged();
+            presenter_damaged();
         }
     }
 

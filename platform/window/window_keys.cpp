@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The window's keyboard as DOS key codes.
-#include "platform/host/window_keys.h"
+#include "platform/window/window_keys.h"
 
-#include "platform/host/host.h"
+#include "platform/screen/presenter.h"
 
 namespace {
 
@@ -77,9 +77,9 @@ void window_key_down(const SDL_Keysym& key) {
         return;
     }
     if (code & EXTENDED) {
-        host_push_extended_key(static_cast<uint8_t>(code & 0xFF));
+        presenter_extended_key(static_cast<uint8_t>(code & 0xFF));
     } else {
-        host_push_key(static_cast<uint8_t>(code));
+        presenter_key(static_cast<uint8_t>(code));
     }
 }
 
@@ -109,6 +109,6 @@ void window_text_input(const char* text) {
         for (int k = 1; k < length && (*p & 0xC0) == 0x80; ++k, ++p) {
             point = (point << 6) | (*p & 0x3F);
         }
-        host_push_key(point < 0x100 ? static_cast<uint8_t>(point) : static_cast<uint8_t>('?'));
+        presenter_key(point < 0x100 ? static_cast<uint8_t>(point) : static_cast<uint8_t>('?'));
     }
 }

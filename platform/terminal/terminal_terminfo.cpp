@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "platform/host/terminal_frame.h"
+#include "platform/terminal/terminal_frame.h"
 
 TerminalColourFacts this_terminal_colour_facts() {
     TerminalColourFacts facts = {std::getenv("TINTWAVE_COLORS"), std::getenv("COLORTERM"), -1, false};

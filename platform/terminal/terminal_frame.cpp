@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The picture's place on the terminal, the half-block renderer, and the
 // frame that sends only what changed.
-#include "platform/host/terminal_frame.h"
+#include "platform/terminal/terminal_frame.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,16 +50,15 @@ bool is(const char* value, const char* name) { return value && std::strcmp(value
 
 class HalfBlockRenderer : public TerminalRenderer {
 public:
-    void render(const HostScreen& screen, int width, int height, TerminalCell* cells) override {
+    void render(const IndexedScreen& screen, int width, int height, TerminalCell* cells) override {
         const int pixel_rows = 2 * height;
-        if (width != width_ || pixel_rows != pixel_rows_ || screen.height != screen_height_) {
+        if (width != width_ || pixel_rows != pixel_rows_ || screen.width != screen_width_ ||
+            screen.height != screen_height_) {
             plan(screen, width, pixel_rows);
         }
         uint32_t rgb[256];
         for (int i = 0; i < 256; ++i) {
-            rgb[i] = static_cast<uint32_t>(dac_to_8bit(screen.dac[3 * i])) << 16 |
-                     static_cast<uint32_t>(dac_to_8bit(screen.dac[3 * i + 1])) << 8 |
-                     dac_to_8bit(screen.dac[3 * i + 2]);
+            rgb[i] = screen.rgb(i);
         }
         for (int y = 0; y < height; ++y) {
             const uint32_t* top = mean_row(screen, rgb, 2 * y);
@@ -76,9 +75,10 @@ public:
 private:
     // Which screen columns and rows each pixel of the cells covers: at least
     // one, so a terminal larger than the screen repeats pixels.
-    void plan(const HostScreen& screen, int width, int pixel_rows) {
+    void plan(const IndexedScreen& screen, int width, int pixel_rows) {
         width_ = width;
         pixel_rows_ = pixel_rows;
+        screen_width_ = screen.width;
         screen_height_ = screen.height;
         split(screen.width, width, columns_);
         split(screen.height, pixel_rows, rows_);
@@ -96,12 +96,12 @@ private:
         }
     }
 
-    const uint32_t* mean_row(const HostScreen& screen, const uint32_t* rgb, int pixel_row) {
+    const uint32_t* mean_row(const IndexedScreen& screen, const uint32_t* rgb, int pixel_row) {
         std::fill(sums_.begin(), sums_.end(), 0);
         const int first_row = rows_[2 * pixel_row];
         const int end_row = rows_[2 * pixel_row + 1];
         for (int sy = first_row; sy < end_row; ++sy) {
-            const uint8_t* line = screen.vram + static_cast<size_t>(sy) * screen.width;
+            const uint8_t* line = screen.row(sy);
             for (int x = 0; x < width_; ++x) {
                 uint32_t r = 0, g = 0, b = 0;
                 for (int sx = columns_[2 * x]; sx < columns_[2 * x + 1]; ++sx) {
@@ -126,6 +126,7 @@ private:
 
     int width_ = 0;
     int pixel_rows_ = 0;
+    int screen_width_ = 0;
     int screen_height_ = 0;
     std::vector<int> columns_;  // first and end screen column of each pixel column
     std::vector<int> rows_;     // first and end screen row of each pixel row
@@ -136,17 +137,21 @@ private:
 
 }  // namespace
 
-TerminalLayout terminal_layout(int cols, int rows) {
+TerminalLayout terminal_layout(int cols, int rows, ScreenAspect aspect) {
     cols = std::max(cols, 1);
     rows = std::max(rows, 1);
-    // Width : (2 x height) = 4 : 3, rounded to whole cells.
+    const int64_t ax = std::max(aspect.x, 1);
+    const int64_t ay = std::max(aspect.y, 1);
+    // Width : (2 x height) = aspect, rounded to whole cells: the width to
+    // the nearest cell, the height up from a quarter.
     int height = rows;
-    int width = (8 * height + 1) / 3;
+    int64_t width = (4 * height * ax + ay) / (2 * ay);
     if (width > cols) {
         width = cols;
-        height = std::max(1, (3 * width + 2) / 8);
+        height = static_cast<int>(std::max<int64_t>(1, (2 * width * ay + ax) / (4 * ax)));
     }
-    return {cols, rows, (cols - width) / 2, (rows - height) / 2, width, height};
+    const int cells = static_cast<int>(std::max<int64_t>(width, 1));
+    return {cols, rows, (cols - cells) / 2, (rows - height) / 2, cells, height};
 }
 
 std::unique_ptr<TerminalRenderer> make_half_block_renderer() { return std::make_unique<HalfBlockRenderer>(); }
@@ -266,9 +271,9 @@ void TerminalFrame::put_cell(int row, int col, const TerminalCell& cell, std::st
     cursor_col_ = col + 1;
 }
 
-void TerminalFrame::draw(const HostScreen& screen, TerminalRenderer& renderer, int cols, int rows,
+void TerminalFrame::draw(const IndexedScreen& screen, TerminalRenderer& renderer, int cols, int rows,
                          std::string& out) {
-    const TerminalLayout layout = terminal_layout(cols, rows);
+    const TerminalLayout layout = terminal_layout(cols, rows, screen.aspect);
     cols = layout.cols;
     rows = layout.rows;
     const size_t cells = static_cast<size_t>(cols) * rows;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/host/terminal_frame.h"
+#include "platform/terminal/terminal_frame.h"
 
 namespace {
 
@@ -26,23 +26,20 @@ public:
     ChafaRenderer(const ChafaRenderer&) = delete;
     ChafaRenderer& operator=(const ChafaRenderer&) = delete;
 
-    void render(const HostScreen& screen, int width, int height, TerminalCell* cells) override {
+    void render(const IndexedScreen& screen, int width, int height, TerminalCell* cells) override {
         if (!canvas_ || width != width_ || height != height_) {
             make_canvas(width, height);
         }
         pixels_.resize(static_cast<size_t>(screen.width) * screen.height * 3);
-        uint8_t rgb[256][3];
-        for (int i = 0; i < 256; ++i) {
-            for (int c = 0; c < 3; ++c) {
-                rgb[i][c] = dac_to_8bit(screen.dac[3 * i + c]);
+        uint8_t* out = pixels_.data();
+        for (int y = 0; y < screen.height; ++y) {
+            const uint8_t* line = screen.row(y);
+            for (int x = 0; x < screen.width; ++x, out += 3) {
+                const uint8_t* colour = screen.palette + 3 * line[x];
+                out[0] = colour[0];
+                out[1] = colour[1];
+                out[2] = colour[2];
             }
-        }
-        const size_t count = static_cast<size_t>(screen.width) * screen.height;
-        for (size_t k = 0; k < count; ++k) {
-            const uint8_t* colour = rgb[screen.vram[k]];
-            pixels_[3 * k] = colour[0];
-            pixels_[3 * k + 1] = colour[1];
-            pixels_[3 * k + 2] = colour[2];
         }
         chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, pixels_.data(), screen.width, screen.height,
                                      screen.width * 3);

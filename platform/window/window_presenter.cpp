@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The window presenter (SDL2): the adapter's screen in a window of its own,
-// or on the whole desktop. Both screen modes are shown in the 4:3 shape a
-// monitor gave them, so the 640 x 400 mode has pixels taller than wide;
-// what the window has beyond that shape stays black. How the pixels get
+// The window presenter (SDL2): the screen in a window of its own, or on the
+// whole desktop, in the shape the screen asks for (the adapter's two modes
+// in the 4:3 shape a monitor gave them, so the 640 x 400 mode has pixels
+// taller than wide); what the window has beyond that shape stays black. How the pixels get
 // there is the renderer's business (window_render.h); TINTWAVE_RENDER
 // chooses one, by default the graphics processor where there is a real one
 // and the incremental way otherwise.
@@ -15,15 +15,17 @@
 #endif
 
 #include <dirent.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
-#include "platform/host/presenter.h"
-#include "platform/host/window_keys.h"
-#include "platform/host/window_render.h"
+#include "platform/window/window_keys.h"
+#include "platform/window/window_presenter.h"
+#include "platform/window/window_render.h"
 
 namespace {
 
@@ -118,14 +120,15 @@ public:
         return true;
     }
 
-    bool begin(const HostScreen& screen) override {
+    bool begin(const IndexedScreen& screen) override {
         if (!available()) {
             return false;
         }
-        if (!window_ && !open_window()) {
+        if (!window_ && !open_window(screen.aspect)) {
             take_down();
             return false;
         }
+        connection_used_ = true;
         if (!renderer_->begin(screen)) {
             take_down();
             return false;
@@ -134,7 +137,7 @@ public:
         return true;
     }
 
-    void present(const HostScreen& screen) override {
+    void present(const IndexedScreen& screen) override {
         if (!renderer_) {
             return;
         }
@@ -143,17 +146,18 @@ public:
         // refresh; while they keep coming, that takes at most a thirteenth
         // of the time, and the adapter is asked back for the rest.
         const bool new_pixels = screen.pixels_serial != laid_out_pixels_;
-        const int64_t start = host_now_ns();
+        const int64_t start = presenter_now_ns();
         if (new_pixels && !whole_needed_ && start - laid_out_ns_ < LAYOUT_SPACING * layout_cost_ns_) {
-            host_screen_damaged();
+            presenter_damaged();
             return;
         }
         const bool whole = whole_needed_;
         whole_needed_ = false;
+        connection_used_ = true;
         renderer_->present(screen, whole);
         if (new_pixels || whole) {
             laid_out_pixels_ = screen.pixels_serial;
-            laid_out_ns_ = host_now_ns();
+            laid_out_ns_ = presenter_now_ns();
             layout_cost_ns_ = laid_out_ns_ - start;
         }
         // Drawing may have read events off the display connection into the
@@ -166,16 +170,27 @@ public:
         if (!window_) {
             return;
         }
+        // Asking the library for events reads and flushes the display
+        // connection several times over; where nothing arrived on it and
+        // nothing of ours read from it since the last time, there is
+        // nothing to ask for.
+        if (!connection_used_ && event_fd_ >= 0) {
+            pollfd connection = {event_fd_, POLLIN, 0};
+            if (poll(&connection, 1, 0) <= 0) {
+                return;
+            }
+        }
+        connection_used_ = false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
                 case SDL_QUIT:
-                    host_request_stop(0);
+                    presenter_closed();
                     break;
                 case SDL_WINDOWEVENT:
                     switch (event.window.event) {
                         case SDL_WINDOWEVENT_CLOSE:
-                            host_request_stop(0);
+                            presenter_closed();
                             break;
                         case SDL_WINDOWEVENT_EXPOSED:
                         case SDL_WINDOWEVENT_RESIZED:
@@ -183,7 +198,7 @@ public:
                         case SDL_WINDOWEVENT_SHOWN:
                         case SDL_WINDOWEVENT_RESTORED:
                             whole_needed_ = true;
-                            host_screen_damaged();
+                            presenter_damaged();
                             break;
                         default:
                             break;
@@ -216,6 +231,7 @@ public:
     void suspend() override {
         if (window_) {
             // SDL waits until the server has taken the window down.
+            connection_used_ = true;
             SDL_HideWindow(window_);
         }
     }
@@ -224,14 +240,66 @@ public:
         if (!window_) {
             return;
         }
+        connection_used_ = true;
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
         whole_needed_ = true;
-        host_screen_damaged();
+        presenter_damaged();
     }
 
+    void set_title(const std::string& title) override {
+        title_ = title;
+        if (window_) {
+            connection_used_ = true;
+            SDL_SetWindowTitle(window_, title_.c_str());
+        }
+    }
+
+    // Between the whole desktop and a window of the initial size, centred.
+    bool set_fullscreen(bool fullscreen) override {
+        if (!window_ || fullscreen == fullscreen_) {
+            return window_ != nullptr;
+        }
+        connection_used_ = true;
+        if (fullscreen) {
+            // The whole display the window is on, also where no window
+            // manager takes the request for full screen.
+            SDL_Rect bounds;
+            const int display = SDL_GetWindowDisplayIndex(window_);
+            if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+                SDL_SetWindowBordered(window_, SDL_FALSE);
+                SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+                SDL_SetWindowSize(window_, bounds.w, bounds.h);
+            }
+            if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+                return false;
+            }
+            SDL_ShowCursor(SDL_DISABLE);
+        } else {
+            if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+                return false;
+            }
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            SDL_SetWindowResizable(window_, SDL_TRUE);
+            SDL_SetWindowSize(window_, window_width_, window_height_);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            SDL_ShowCursor(SDL_ENABLE);
+        }
+        fullscreen_ = fullscreen;
+        whole_needed_ = true;
+        presenter_damaged();
+        return true;
+    }
+
+    bool fullscreen() const override { return fullscreen_; }
+
 private:
-    bool open_window() {
+    bool open_window(ScreenAspect aspect) {
+        // A window as large as the picture's shape allows in the initial
+        // size (all of it for the 4:3 of the adapter's screens).
+        const ScreenPlace initial = fit_picture(INITIAL_WIDTH, INITIAL_HEIGHT, aspect);
+        window_width_ = initial.width;
+        window_height_ = initial.height;
         bool forced = false;
         const RenderPath path = wanted_render_path(forced);
         if (path == RenderPath::gpu && make_window(path)) {
@@ -284,8 +352,8 @@ private:
             SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         }
         Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | render_window_flags(path);
-        int width = INITIAL_WIDTH;
-        int height = INITIAL_HEIGHT;
+        int width = window_width_;
+        int height = window_height_;
         int x = SDL_WINDOWPOS_CENTERED;
         int y = SDL_WINDOWPOS_CENTERED;
         SDL_Rect bounds;
@@ -301,7 +369,7 @@ private:
         } else {
             flags |= SDL_WINDOW_RESIZABLE;
         }
-        window_ = SDL_CreateWindow("Tintwave", x, y, width, height, flags);
+        window_ = SDL_CreateWindow(title_.c_str(), x, y, width, height, flags);
         return window_ != nullptr;
     }
 
@@ -333,6 +401,10 @@ private:
     }
 
     bool fullscreen_;
+    std::string title_ = "Tintwave";
+    // The size of the window when not full screen.
+    int window_width_ = INITIAL_WIDTH;
+    int window_height_ = INITIAL_HEIGHT;
     bool video_up_ = false;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowRenderer> renderer_;
@@ -344,6 +416,9 @@ private:
     int64_t laid_out_ns_ = 0;
     int64_t layout_cost_ns_ = 0;
     int event_fd_ = -1;
+    // Whether a call of ours may have read events off the display
+    // connection into the library's queues since the last look at them.
+    bool connection_used_ = true;
     int64_t refresh_ns_ = DEFAULT_REFRESH_NS;
 };
 

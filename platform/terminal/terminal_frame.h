@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Drawing the adapter's screen as terminal character cells: where the
+// Drawing the screen as terminal character cells: where the
 // picture goes on the terminal, the renderers that turn the screen into
 // cells, and the frame that sends only the cells that changed.
-#ifndef TINTWAVE_HOST_TERMINAL_FRAME_H
-#define TINTWAVE_HOST_TERMINAL_FRAME_H
+#ifndef TINTWAVE_TERMINAL_TERMINAL_FRAME_H
+#define TINTWAVE_TERMINAL_TERMINAL_FRAME_H
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/screen/screen.h"
 
 // The colours a terminal can show: 24-bit colour, or a palette of 256 (the
 // 6 x 6 x 6 cube and the grey ramp are drawn with), 16 or 8 colours.
@@ -50,19 +50,19 @@ struct TerminalCell {
     bool operator==(const TerminalCell&) const = default;
 };
 
-// The picture's box on a terminal of cols x rows cells: the largest 4:3
-// area (a cell being about twice as tall as wide), centred.
+// The picture's box on a terminal of cols x rows cells: the largest area of
+// the picture's shape (a cell being about twice as tall as wide), centred.
 struct TerminalLayout {
     int cols, rows;
     int left, top, width, height;
 };
-TerminalLayout terminal_layout(int cols, int rows);
+TerminalLayout terminal_layout(int cols, int rows, ScreenAspect aspect);
 
 // Turns the screen into width x height cells, row by row.
 class TerminalRenderer {
 public:
     virtual ~TerminalRenderer() = default;
-    virtual void render(const HostScreen& screen, int width, int height, TerminalCell* cells) = 0;
+    virtual void render(const IndexedScreen& screen, int width, int height, TerminalCell* cells) = 0;
 };
 
 // Two pixels a cell: the upper half block with the top pixel as foreground
@@ -80,7 +80,7 @@ public:
     // Appends to out what brings the terminal from the cells sent before to
     // the screen now, on a terminal of cols x rows; nothing when no cell
     // changed. Each frame is one synchronized update.
-    void draw(const HostScreen& screen, TerminalRenderer& renderer, int cols, int rows, std::string& out);
+    void draw(const IndexedScreen& screen, TerminalRenderer& renderer, int cols, int rows, std::string& out);
     // What the terminal shows is no longer known: the next draw sends every cell.
     void forget();
     // The colours the frame is drawn with (direct until set); a change

@@ -8,25 +8,16 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/host/window_render.h"
+#include "platform/window/window_render.h"
 
-SDL_Rect picture_place(int width, int height) {
-    SDL_Rect place;
-    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
-        place.h = height;
-        place.w = static_cast<int>((static_cast<int64_t>(height) * 4 + 1) / 3);
-    } else {
-        place.w = width;
-        place.h = static_cast<int>((static_cast<int64_t>(width) * 3 + 2) / 4);
-    }
-    place.x = (width - place.w) / 2;
-    place.y = (height - place.h) / 2;
-    return place;
+SDL_Rect picture_place(int width, int height, ScreenAspect aspect) {
+    const ScreenPlace place = fit_picture(width, height, aspect);
+    return {place.x, place.y, place.width, place.height};
 }
 
 // ---- The index picture ----
 
-bool ScaledIndices::build(const HostScreen& screen, int width, int height) {
+bool ScaledIndices::build(const IndexedScreen& screen, int width, int height) {
     width_ = 0;
     height_ = 0;
     bands_.clear();
@@ -40,7 +31,7 @@ bool ScaledIndices::build(const HostScreen& screen, int width, int height) {
     // SDL's own nearest-neighbour scaler, on one byte a pixel, places every
     // index exactly where its scaled copy of the coloured screen puts it.
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint8_t*>(screen.vram), screen.width, screen.height, 8, screen.width,
+        const_cast<uint8_t*>(screen.pixels), screen.width, screen.height, 8, screen.stride,
         SDL_PIXELFORMAT_INDEX8);
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(indices_.data(), width, height, 8, width,
                                                              SDL_PIXELFORMAT_INDEX8);
@@ -107,7 +98,7 @@ constexpr int REQUEST_WORTH_PIXELS = 4096;
 
 SurfaceDrawing::~SurfaceDrawing() { SDL_FreeSurface(coloured_); }
 
-bool SurfaceDrawing::draw_scaled_copy(const HostScreen& screen, SDL_Surface* surface) {
+bool SurfaceDrawing::draw_scaled_copy(const IndexedScreen& screen, SDL_Surface* surface) {
     if (!coloured_ || coloured_->w != screen.width || coloured_->h != screen.height ||
         coloured_->format->format != surface->format->format) {
         SDL_FreeSurface(coloured_);
@@ -116,25 +107,23 @@ bool SurfaceDrawing::draw_scaled_copy(const HostScreen& screen, SDL_Surface* sur
             return false;
         }
     }
-    const uint8_t* source = screen.vram;
     for (int y = 0; y < screen.height; ++y) {
+        const uint8_t* source = screen.row(y);
         auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(coloured_->pixels) +
                                                 static_cast<ptrdiff_t>(y) * coloured_->pitch);
         for (int x = 0; x < screen.width; ++x) {
             out[x] = shown_[source[x]];
         }
-        source += screen.width;
     }
     SDL_Rect place = place_;
     return SDL_SoftStretch(coloured_, nullptr, surface, &place) == 0;
 }
 
-void SurfaceDrawing::map_colours(const HostScreen& screen, const SDL_PixelFormat* format,
+void SurfaceDrawing::map_colours(const IndexedScreen& screen, const SDL_PixelFormat* format,
                                  uint32_t* colours) const {
     for (int i = 0; i < 256; ++i) {
-        const uint8_t* entry = screen.dac + 3 * i;
-        colours[i] =
-            SDL_MapRGB(format, dac_to_8bit(entry[0]), dac_to_8bit(entry[1]), dac_to_8bit(entry[2]));
+        const uint8_t* entry = screen.palette + 3 * i;
+        colours[i] = SDL_MapRGB(format, entry[0], entry[1], entry[2]);
     }
 }
 
@@ -143,10 +132,10 @@ bool SurfaceDrawing::laid_out_for(const SDL_Surface* surface) const {
            indices_.width() == place_.w && indices_.height() == place_.h;
 }
 
-void SurfaceDrawing::draw_all(const HostScreen& screen, SDL_Surface* surface) {
+void SurfaceDrawing::draw_all(const IndexedScreen& screen, SDL_Surface* surface) {
     surface_width_ = surface->w;
     surface_height_ = surface->h;
-    place_ = picture_place(surface->w, surface->h);
+    place_ = picture_place(surface->w, surface->h, screen.aspect);
     if (!indices_.build(screen, place_.w, place_.h)) {
         surface_width_ = 0;  // nothing laid out: the next drawing is a whole one
     }
@@ -175,7 +164,7 @@ void SurfaceDrawing::draw_all(const HostScreen& screen, SDL_Surface* surface) {
     }
 }
 
-const std::vector<SDL_Rect>& SurfaceDrawing::draw_changes(const HostScreen& screen, SDL_Surface* surface) {
+const std::vector<SDL_Rect>& SurfaceDrawing::draw_changes(const IndexedScreen& screen, SDL_Surface* surface) {
     changed_.clear();
     uint32_t colours[256];
     map_colours(screen, surface->format, colours);
@@ -296,7 +285,7 @@ class IncrementalRenderer : public WindowRenderer {
 public:
     explicit IncrementalRenderer(SDL_Window* window) : window_(window) {}
 
-    bool begin(const HostScreen&) override {
+    bool begin(const IndexedScreen&) override {
         SDL_Surface* surface = usable_surface();
         if (!surface) {
             return false;
@@ -307,7 +296,7 @@ public:
         return true;
     }
 
-    void present(const HostScreen& screen, bool full) override {
+    void present(const IndexedScreen& screen, bool full) override {
         SDL_Surface* surface = usable_surface();
         if (!surface) {
             return;

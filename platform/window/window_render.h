@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// How the window presenter turns the adapter's screen into the window's
-// pixels. Three ways, one interface:
+// How the window presenter turns the screen into the window's pixels. Three ways, one interface:
 // - incremental: the screen's colour indices kept at window resolution, and
 //   on a colour-table change only the pixels of the entries that changed are
 //   drawn again and only their rows sent to the display server;
@@ -8,11 +7,11 @@
 //   looked up by a fragment shader (for a real graphics processor);
 // - full: every present converts, scales and sends the whole window (the
 //   earlier way, kept to measure the others against).
-// All three give the same pixels: the 4:3 picture as large as fits, centred,
-// nearest-neighbour scaled the way SDL's own scaled copy does it, black
-// around.
-#ifndef TINTWAVE_HOST_WINDOW_RENDER_H
-#define TINTWAVE_HOST_WINDOW_RENDER_H
+// All three give the same pixels: the picture in its shape as large as
+// fits, centred, nearest-neighbour scaled the way SDL's own scaled copy does
+// it, black around.
+#ifndef TINTWAVE_WINDOW_WINDOW_RENDER_H
+#define TINTWAVE_WINDOW_WINDOW_RENDER_H
 
 #include <SDL.h>
 
@@ -20,11 +19,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/screen/screen.h"
 
-// Where the 4:3 picture goes in an output of width x height: as large as
-// fits, centred.
-SDL_Rect picture_place(int width, int height);
+// Where a picture of this shape goes in an output of width x height: as
+// large as fits, centred.
+SDL_Rect picture_place(int width, int height, ScreenAspect aspect);
 
 // The screen's colour indices scaled into a place of width x height, pixel
 // for pixel as SDL's nearest-neighbour scaled copy places them, and where
@@ -43,7 +42,7 @@ public:
     };
 
     // Rebuilds everything for the screen as it is now; false without memory.
-    bool build(const HostScreen& screen, int width, int height);
+    bool build(const IndexedScreen& screen, int width, int height);
     int width() const { return width_; }
     int height() const { return height_; }
     const uint8_t* row(int y) const { return indices_.data() + static_cast<size_t>(y) * width_; }
@@ -69,19 +68,19 @@ class SurfaceDrawing {
 public:
     ~SurfaceDrawing();
     // The whole surface: black, with the picture in place.
-    void draw_all(const HostScreen& screen, SDL_Surface* surface);
+    void draw_all(const IndexedScreen& screen, SDL_Surface* surface);
     // Only the pixels whose colour changed since the last drawing; the
     // rectangles of the surface that changed, none when no colour did.
     // Needs a draw_all of this screen and surface size before.
-    const std::vector<SDL_Rect>& draw_changes(const HostScreen& screen, SDL_Surface* surface);
+    const std::vector<SDL_Rect>& draw_changes(const IndexedScreen& screen, SDL_Surface* surface);
     // Whether draw_changes may follow for a surface of this size.
     bool laid_out_for(const SDL_Surface* surface) const;
 
 private:
-    void map_colours(const HostScreen& screen, const SDL_PixelFormat* format, uint32_t* colours) const;
+    void map_colours(const IndexedScreen& screen, const SDL_PixelFormat* format, uint32_t* colours) const;
     // The whole picture again by SDL's scaled copy of the coloured screen,
     // cheaper than the runs once much of the picture changes.
-    bool draw_scaled_copy(const HostScreen& screen, SDL_Surface* surface);
+    bool draw_scaled_copy(const IndexedScreen& screen, SDL_Surface* surface);
 
     ScaledIndices indices_;
     SDL_Rect place_ = {};
@@ -100,11 +99,11 @@ class WindowRenderer {
 public:
     virtual ~WindowRenderer() = default;
     // The mode switch: a black window for a screen of this size.
-    virtual bool begin(const HostScreen& screen) = 0;
+    virtual bool begin(const IndexedScreen& screen) = 0;
     // Shows the screen; full when the window's contents were lost or its
     // size changed (an expose, a resize), which the renderer may also find
     // out by itself.
-    virtual void present(const HostScreen& screen, bool full) = 0;
+    virtual void present(const IndexedScreen& screen, bool full) = 0;
 };
 
 enum class RenderPath { incremental, gpu, full };

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/window_render.h"
+#include "platform/window/window_render.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ public:
         return gl_.GetError() == GL_NO_ERROR;
     }
 
-    bool begin(const HostScreen&) override {
+    bool begin(const IndexedScreen&) override {
         gl_.Viewport(0, 0, drawable_width(), drawable_height());
         gl_.Clear(GL_COLOR_BUFFER_BIT);
         SDL_GL_SwapWindow(window_);
@@ -192,17 +192,17 @@ public:
         return true;
     }
 
-    void present(const HostScreen& screen, bool full) override {
+    void present(const IndexedScreen& screen, bool full) override {
         int width = 0;
         int height = 0;
         SDL_GL_GetDrawableSize(window_, &width, &height);
-        const SDL_Rect place = picture_place(width, height);
+        const SDL_Rect place = picture_place(width, height, screen.aspect);
         const bool relayout = !laid_out_ || screen.pixels_serial != laid_pixels_ ||
                               screen.width != laid_screen_width_ || screen.height != laid_screen_height_ ||
                               width != laid_width_ || height != laid_height_;
         uint8_t colours[256 * 4];
         for (int i = 0; i < 256; ++i) {
-            for (int c = 0; c < 3; ++c) colours[4 * i + c] = dac_to_8bit(screen.dac[3 * i + c]);
+            for (int c = 0; c < 3; ++c) colours[4 * i + c] = screen.palette[3 * i + c];
             colours[4 * i + 3] = 255;
         }
         const bool recoloured = std::memcmp(colours, shown_colours_, sizeof colours) != 0;

@@ -1,0 +1,381 @@
+// SPDX-License-Identifier: MIT
+// tintwave-play: plays colour-cycling pictures on the viewer's displays, each
+// at its own size and pixel shape, one after another as the keys choose.
+// Messages go to standard error; status 0 after a showing, 1 when a file
+// could not be read (the others are still shown) or nothing can be shown.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/scene_reader.h"
+#include "platform/host/host.h"
+#include "player/showing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char USAGE[] =
+    "Usage: tintwave-play [options] [FILE...]\n"
+    "Plays colour-cycling pictures: IFF ILBM and PBM with their ranges, JSON scenes,\n"
+    "Tintwave's BMP pictures, and any BMP, GIF or PNG. Without a file it plays the samples.\n"
+    "Options:\n"
+    "  --blend             mix each colour into the next as the colours move\n"
+    "  --speed X           play X times as fast, 0.125 to 8 (default 1)\n"
+    "  --seconds S         end after S seconds\n"
+    "  --range LOW-HIGH[:STEPS_PER_SECOND][:reverse]\n"
+    "                      cycle entries LOW..HIGH of a picture that has no ranges\n"
+    "                      of its own (10 steps a second by default; repeatable)\n"
+    "  --info              print each file's size, colours and ranges, and end\n"
+    "  --help              print this text\n"
+    "Keys: N or Page Down next file, P or Page Up the one before, 1 to 9 that file,\n"
+    "Space pause and go on, B blend on or off, + and - faster and slower,\n"
+    "F full screen or window, Q or Esc end.\n"
+    "TINTWAVE_DISPLAY chooses where: fullscreen (default), window, terminal or none.\n";
+
+constexpr char PROGRAM[] = "tintwave-play";
+constexpr int64_t NS_PER_S = 1000000000;
+// Scan codes of the keys that come as 0 and a code.
+constexpr int PAGE_UP = 0x49;
+constexpr int PAGE_DOWN = 0x51;
+constexpr int ESC = 27;
+constexpr int CTRL_C = 3;
+// What the gallery plays: scenes first, the viewer's BMP pictures after.
+const char* const SCENE_EXTENSIONS[] = {".lbm", ".ilbm", ".iff", ".json", ".gif", ".png"};
+
+struct Options {
+    bool blend = false;
+    scene::Fraction speed{1, 1};
+    int64_t seconds_ns = 0;  // 0: no end
+    bool info = false;
+    formats::SceneOptions scene;
+    std::vector<std::string> files;
+};
+
+struct Entry {
+    std::string name;
+    scene::Scene scene;
+};
+
+void say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+// A positive decimal number, kept exactly: digits with at most one point.
+bool parse_decimal(const char* text, scene::Fraction* out) {
+    int64_t num = 0;
+    int64_t den = 1;
+    bool point = false;
+    bool digits = false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '.' && !point) {
+            point = true;
+        } else if (*p >= '0' && *p <= '9' && num < 100000000000LL && den < 1000000000LL) {
+            num = num * 10 + (*p - '0');
+            digits = true;
+            if (point) den *= 10;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) return false;
+    *out = scene::make_fraction(num, den);
+    return true;
+}
+
+// Parses the command line; on a bad one prints its line and gives false.
+bool parse(int argc, char** argv, Options* options, bool* help) {
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        const auto value = [&](const char* name) -> const char* {
+            if (k + 1 >= argc) {
+                say(std::string(PROGRAM) + ": " + name + " needs a value");
+                return nullptr;
+            }
+            return argv[++k];
+        };
+        if (arg == "--help") {
+            *help = true;
+        } else if (arg == "--blend") {
+            options->blend = true;
+        } else if (arg == "--info") {
+            options->info = true;
+        } else if (arg == "--speed") {
+            const char* text = value("--speed");
+            if (!text) return false;
+            scene::Fraction speed;
+            if (!parse_decimal(text, &speed) || speed < player::SLOWEST || player::FASTEST < speed) {
+                say(std::string(PROGRAM) + ": --speed takes a number from 0.125 to 8, not " + text);
+                return false;
+            }
+            options->speed = speed;
+        } else if (arg == "--seconds") {
+            const char* text = value("--seconds");
+            if (!text) return false;
+            scene::Fraction seconds;
+            if (!parse_decimal(text, &seconds) || seconds.num == 0 || scene::Fraction{1000000, 1} < seconds) {
+                say(std::string(PROGRAM) + ": --seconds takes a number of seconds above 0, not " + text);
+                return false;
+            }
+            options->seconds_ns = static_cast<int64_t>(static_cast<__int128>(seconds.num) * NS_PER_S / seconds.den);
+            options->seconds_ns = std::max<int64_t>(options->seconds_ns, 1);
+        } else if (arg == "--range") {
+            const char* text = value("--range");
+            if (!text) return false;
+            scene::Range range;
+            std::string error;
+            if (!formats::parse_range_option(text, &range, &error)) {
+                say(std::string(PROGRAM) + ": " + error);
+                return false;
+            }
+            options->scene.extra_ranges.push_back(range);
+        } else if (arg == "--") {
+            for (++k; k < argc; ++k) options->files.push_back(argv[k]);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            say(std::string(PROGRAM) + ": unknown option " + arg + " (see --help)");
+            return false;
+        } else {
+            options->files.push_back(arg);
+        }
+    }
+    return true;
+}
+
+// The whole file, or false with the reason.
+bool read_file(const std::string& name, std::vector<uint8_t>* bytes, std::string* reason) {
+    // Opened without blocking, so a FIFO cannot hold the player up.
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        *reason = "not a regular file";
+        return false;
+    }
+    if (static_cast<uint64_t>(info.st_size) > formats::MAX_WORK_BYTES) {
+        close(fd);
+        *reason = "the file is too large (over 64 MiB)";
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes->size()) {
+        const ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            *reason = got < 0 ? std::strerror(errno) : "the file ended early";
+            close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    close(fd);
+    return true;
+}
+
+// Every file as a scene; a file that cannot be read gets its line.
+std::vector<Entry> read_all(const Options& options, bool* all_read) {
+    std::vector<Entry> entries;
+    *all_read = true;
+    for (const std::string& name : options.files) {
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        if (read_file(name, &bytes, &reason)) {
+            try {
+                entries.push_back({name, formats::read_scene(bytes.data(), bytes.size(), options.scene)});
+                continue;
+            } catch (const formats::FormatError& error) {
+                reason = error.what();
+            } catch (const std::bad_alloc&) {
+                reason = "not enough memory";
+            }
+        }
+        say(name + ": " + reason);
+        *all_read = false;
+    }
+    return entries;
+}
+
+fs::path program_dir() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : self.parent_path();
+}
+
+// The samples beside the program: the build tree's samples/ when run from
+// the build, else the data directory of the installation.
+std::vector<std::string> gallery_files(std::string* looked_in) {
+    const fs::path dir = program_dir();
+    for (const fs::path& place : {dir / "samples", dir / ".." / "share" / "tintwave"}) {
+        std::error_code error;
+        std::vector<std::string> scenes;
+        std::vector<std::string> pictures;
+        for (const fs::directory_entry& file : fs::directory_iterator(place, error)) {
+            if (!file.is_regular_file(error)) continue;
+            const std::string extension = file.path().extension().string();
+            if (extension == ".bmp") {
+                pictures.push_back(file.path().string());
+            } else if (std::find(std::begin(SCENE_EXTENSIONS), std::end(SCENE_EXTENSIONS), extension) !=
+                       std::end(SCENE_EXTENSIONS)) {
+                scenes.push_back(file.path().string());
+            }
+        }
+        if (scenes.empty() && pictures.empty()) continue;
+        std::sort(scenes.begin(), scenes.end());
+        std::sort(pictures.begin(), pictures.end());
+        scenes.insert(scenes.end(), pictures.begin(), pictures.end());
+        return scenes;
+    }
+    *looked_in = (dir / "samples").string() + " or " + (dir / ".." / "share" / "tintwave").lexically_normal().string();
+    return {};
+}
+
+std::string title_of(const Entry& entry) { return fs::path(entry.name).filename().string() + " - Tintwave"; }
+
+// Shows the entries until a key, the window, a signal or --seconds ends it.
+// False when there is no display to show them on.
+bool play(const std::vector<Entry>& entries, const Options& options) {
+    if (!host_display_probe()) {
+        say(std::string(PROGRAM) + ": no display to show the pictures on here");
+        return false;
+    }
+    Presenter* presenter = host_display_presenter();
+    player::Showing showing;
+    showing.set_blend(options.blend);
+    size_t current = 0;
+    const int64_t start = host_now_ns();
+    showing.clock().set_speed(options.speed, start);
+    showing.show(entries[current].scene, start);
+    presenter->set_title(title_of(entries[current]));
+    if (!host_display_begin(&showing)) {
+        say(std::string(PROGRAM) + ": the display could not show the picture");
+        return false;
+    }
+    const int64_t end = options.seconds_ns > 0 ? host_now_ns() + options.seconds_ns : INT64_MAX;
+    const auto pick = [&](size_t index) {
+        current = index;
+        showing.show(entries[current].scene, host_now_ns());
+        presenter->set_title(title_of(entries[current]));
+    };
+    bool quit = false;
+    while (!quit && !host_stop_requested()) {
+        const int64_t now = host_now_ns();
+        if (now >= end) break;
+        // The state of this moment (a step that came), presented once a
+        // refresh allows it. The next wake is the next step, or the next
+        // refresh after the last present if that comes later: steps that
+        // come between two refreshes are presented together, as they stand
+        // then.
+        showing.bring_to(now);
+        host_service();
+        const int64_t wake = std::max(showing.next_step_ns(now), host_display_ready_ns());
+        // A present a fraction of a millisecond late shows the same state.
+        host_sleep_until(std::min(end, wake), true, false);
+        for (int key; !quit && (key = host_take_key()) >= 0;) {
+            const int64_t at = host_now_ns();
+            if (key == 0) {
+                const int scan = host_take_key();
+                if (scan == PAGE_DOWN) pick((current + 1) % entries.size());
+                if (scan == PAGE_UP) pick((current + entries.size() - 1) % entries.size());
+                continue;
+            }
+            switch (key) {
+                case 'n': case 'N':
+                    pick((current + 1) % entries.size());
+                    break;
+                case 'p': case 'P':
+                    pick((current + entries.size() - 1) % entries.size());
+                    break;
+                case ' ':
+                    showing.clock().set_paused(!showing.clock().paused(), at);
+                    break;
+                case 'b': case 'B':
+                    showing.set_blend(!showing.blend());
+                    break;
+                case '+':
+                    showing.clock().set_speed(player::faster(showing.clock().speed()), at);
+                    break;
+                case '-':
+                    showing.clock().set_speed(player::slower(showing.clock().speed()), at);
+                    break;
+                case 'f': case 'F':
+                    presenter->set_fullscreen(!presenter->fullscreen());
+                    break;
+                case 'q': case 'Q': case ESC: case CTRL_C:
+                    quit = true;
+                    break;
+                default:
+                    if (key >= '1' && key <= '9' && static_cast<size_t>(key - '1') < entries.size()) {
+                        pick(static_cast<size_t>(key - '1'));
+                    }
+                    break;
+            }
+        }
+    }
+    host_display_end();
+    return true;
+}
+
+int run(int argc, char** argv) {
+    Options options;
+    bool help = false;
+    if (!parse(argc, argv, &options, &help)) {
+        return 1;
+    }
+    if (help) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    // The viewer's pictures play at the viewer's pace: its settings file is
+    // looked for beside the viewer, in this program's directory.
+    const std::string viewer = (program_dir() / "tintwave").string();
+    options.scene.viewer_program_path = viewer.c_str();
+    if (options.files.empty()) {
+        std::string looked_in;
+        options.files = gallery_files(&looked_in);
+        if (options.files.empty()) {
+            say(std::string(PROGRAM) + ": no sample pictures found in " + looked_in);
+            return 1;
+        }
+    }
+    bool all_read = true;
+    const std::vector<Entry> entries = read_all(options, &all_read);
+    if (options.info) {
+        for (const Entry& entry : entries) {
+            const std::vector<std::string> lines = formats::describe_scene(entry.scene);
+            for (size_t k = 0; k < lines.size(); ++k) {
+                std::printf("%s%s\n", k == 0 ? (entry.name + ": ").c_str() : "", lines[k].c_str());
+            }
+        }
+        return all_read ? 0 : 1;
+    }
+    if (entries.empty()) {
+        return 1;
+    }
+    if (!play(entries, options)) {
+        return 1;
+    }
+    return all_read ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    host_install_signal_handlers();
+    host_messages_begin(STDERR_FILENO);
+    const int status = run(argc, argv);
+    std::fflush(stdout);
+    host_finish_signal();
+    host_messages_end(status);
+    return status;
+}

@@ -1,0 +1,481 @@
+# SPDX-License-Identifier: MIT
+"""tintwave-export on scenes, read back by independent decoders.
+
+check_scenes.py TINTWAVE_EXPORT MAKE_FIXTURE WORK_DIR [unittest names...]
+
+The scenes are written here: IFF ILBM files (scene_model's small writer)
+with CRNG, CCRT and DRNG ranges, a Canvas Cycle JSON scene, and PNG pictures
+given --range. Pillow decodes the GIF, WebP and PNG files and ffprobe the
+videos. The expected frames come from scene_model's stepping model:
+a range of n entries at r steps a second stands at floor(t r) steps at time
+t (a swing or a sine swing where its motion says), every frame must show the
+state at its start, frames start on the grid, no change on the grid may be
+missing, and a seamless file's end must be its first frame.
+"""
+import json
+import math
+import os
+import random
+import resource
+import subprocess
+import sys
+import unittest
+from fractions import Fraction
+
+from PIL import Image, ImageChops
+
+import export_support
+
+import scene_model
+from scene_model import Range, ccrt, crng, crng_rate, drng, palette_at
+
+EXPORT, MAKE_FIXTURE, WORK = sys.argv[1:4]
+GRID = Fraction(1, 50)  # GIF and WebP frames start on it
+
+
+class Picture:
+    """Palette indices and 256 colours; what the file shows."""
+
+    def __init__(self, width, height, used, seed=1, colours=256):
+        generator = random.Random(seed)
+        self.width, self.height = width, height
+        self.palette = [tuple(generator.randrange(256) for _ in range(3)) for _ in range(colours)]
+        self.palette += [(0, 0, 0)] * (256 - colours)
+        used = list(used)
+        self.rows = [bytes(used[(x + 3 * y) % len(used)] for x in range(width)) for y in range(height)]
+        self.shown = sorted(set(used))
+
+    @classmethod
+    def of(cls, ilbm):
+        """The picture of an ILBM file read by scene_model."""
+        picture = cls.__new__(cls)
+        picture.width, picture.height, picture.rows, picture.palette = ilbm.width, ilbm.height, ilbm.rows, ilbm.palette
+        picture.shown = sorted(set(b for row in ilbm.rows for b in row))
+        return picture
+
+    def indices(self, width=None, height=None, scale=1):
+        """The index picture at the output size: each pixel the source pixel
+        under its centre, then scale x scale."""
+        width, height = width or self.width, height or self.height
+        rows = [self.rows[(2 * y + 1) * self.height // (2 * height)] for y in range(height)]
+        rows = [bytes(row[(2 * x + 1) * self.width // (2 * width)] for x in range(width)) for row in rows]
+        rows = [bytes(b for b in row for _ in range(scale)) for row in rows for _ in range(scale)]
+        return Image.frombytes("P", (len(rows[0]), len(rows)), b"".join(rows))
+
+
+def ilbm(picture, ranges=b"", aspect=(0, 0)):
+    return scene_model.ilbm(picture.width, picture.height, picture.rows, picture.palette, ranges, aspect)
+
+
+def write_file(name, data):
+    path = os.path.join(WORK, name)
+    with open(path, "wb") as file:
+        file.write(data)
+    return path
+
+
+def png_picture(name, picture):
+    image = Image.frombytes("P", (picture.width, picture.height), b"".join(picture.rows))
+    image.putpalette([c for colour in picture.palette[:64] for c in colour])
+    path = os.path.join(WORK, name)
+    image.save(path)
+    return path
+
+
+# Three ranges at 8, 15 and 5 steps a second, 4, 5 and 3 entries: periods
+# 1/2, 1/3 and 3/5 s, the scene's 3 s.
+SHORT_PICTURE = Picture(40, 24, list(range(10, 14)) + list(range(20, 25)) + list(range(30, 33)) + [2, 3])
+SHORT_RANGES = [Range(range(10, 14), 8), Range(range(20, 25), crng_rate(4096), reverse=True),
+                Range(range(30, 33), 5, reverse=True)]
+SHORT_CHUNKS = ccrt(10, 13, 125000, 1) + crng(20, 24, 4096, reverse=True) + ccrt(30, 32, 200000, -1)
+
+# 6 entries at 1365 x 60 / 16384 steps a second beside 4 at 8: the scene
+# repeats only after 8192 s.
+LONG_PICTURE = Picture(32, 16, list(range(40, 46)) + list(range(10, 14)), seed=2)
+LONG_RANGES = [Range(range(40, 46), crng_rate(1365)), Range(range(10, 14), 8)]
+LONG_CHUNKS = crng(40, 45, 1365) + ccrt(10, 13, 125000, 1)
+
+
+def run(arguments, **kwargs):
+    return subprocess.run([EXPORT] + arguments, capture_output=True, text=True, **kwargs)
+
+
+def output_path(name):
+    path = os.path.join(WORK, name)
+    if os.path.exists(path):
+        os.remove(path)
+    return path
+
+
+class Decoded:
+    """Every frame of a file, as RGB, with its duration in ms."""
+
+    def __init__(self, path):
+        with Image.open(path) as image:
+            self.size, self.loop = image.size, image.info.get("loop")
+            self.frames, self.durations = [], []
+            for f in range(image.n_frames):
+                image.seek(f)
+                image.load()
+                self.frames.append(image.convert("RGB"))
+                self.durations.append(image.info.get("duration", 0))
+
+
+def rgb(indices, palette):
+    image = indices.copy()
+    image.putpalette([c for colour in palette for c in colour])
+    return image.convert("RGB")
+
+
+def round_half_up(value):
+    return math.floor(value + Fraction(1, 2))
+
+
+class Expected:
+    """What an export of a scene must hold."""
+
+    def __init__(self, picture, ranges, length, seamless=True, speed=1, blend=False, size=None, scale=1, grid=GRID):
+        self.picture, self.ranges = picture, ranges
+        self.length, self.seamless = Fraction(length), seamless
+        self.speed, self.blend, self.grid = Fraction(speed), blend, grid
+        width, height = size or (picture.width, picture.height)
+        self.indices = picture.indices(width, height, scale)
+
+    def palette(self, t):
+        return palette_at(self.picture.palette, self.ranges, t * self.speed, self.blend)
+
+    def looks(self, t):
+        palette = self.palette(t)
+        return [palette[i] for i in self.picture.shown]
+
+    def frame(self, t):
+        return rgb(self.indices, self.palette(t))
+
+
+class SceneFrames(unittest.TestCase):
+    """Every frame of GIF and WebP against the model, with every start time."""
+
+    def export(self, source, arguments, extension, name):
+        path = output_path(name + "." + extension)
+        result = run(arguments + [source, path])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        return path, result
+
+    def check(self, source, arguments, extension, expected, name):
+        path, result = self.export(source, arguments, extension, name)
+        file = Decoded(path)
+        frames, durations = file.frames, file.durations
+        width, height = expected.indices.size
+        self.assertEqual(result.stdout, "Wrote %s: %d frames, %d x %d, %d bytes\n" %
+                         (path, len(frames), width, height, os.path.getsize(path)))
+        self.assertEqual(file.size, (width, height))
+        if len(frames) > 1:
+            self.assertEqual(file.loop, 0, "loops for ever")
+        unit = 10 if extension == "gif" else 1  # ms
+        least = 2 if extension == "gif" else 1  # units a frame lasts at least
+        # The delays add up to the length, rounded to the file's unit.
+        self.assertEqual(sum(durations), round_half_up(expected.length * 1000 / unit) * unit)
+        # Each frame starts within half a unit of a grid time, the one it
+        # shows.
+        starts = []
+        for f in range(len(frames)):
+            at = Fraction(sum(durations[:f]), 1000)
+            starts.append(round_half_up(at / expected.grid) * expected.grid)
+            self.assertLessEqual(abs(starts[-1] - at), Fraction(unit, 2000), "frame %d starts on the grid" % f)
+        ends = starts[1:] + [expected.length]
+        for f, (start, end) in enumerate(zip(starts, ends)):
+            box = ImageChops.difference(frames[f], expected.frame(start)).getbbox()
+            self.assertIsNone(box, "frame %d of %s at %s s differs in %s" % (f, path, start, box))
+            # Every grid time inside the frame shows what it shows: with
+            # blend there is none, and a last change too short for the
+            # file's unit is left out.
+            looks = expected.looks(start)
+            g = start + expected.grid
+            while g < end:
+                self.assertFalse(expected.blend, "a blended frame lasts one grid step")
+                if expected.looks(g) != looks:
+                    self.assertIs(f, len(frames) - 1, "frame %d misses a change at %s s" % (f, g))
+                    self.assertLess(round_half_up(end * 1000 / unit) - round_half_up(g * 1000 / unit), least)
+                g += expected.grid
+            if f > 0 and not expected.blend:
+                self.assertNotEqual(looks, expected.looks(starts[f - 1]), "frame %d shows no change" % f)
+        if expected.seamless:
+            # The state after the last frame is the first frame.
+            self.assertIsNone(ImageChops.difference(frames[0], expected.frame(expected.length)).getbbox())
+        return result, frames, durations
+
+    def test_ilbm_scenes(self):
+        short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
+        cases = [
+            ("coprime rates, short period", [], Expected(SHORT_PICTURE, SHORT_RANGES, 3)),
+            ("speed 2", ["--speed", "2"], Expected(SHORT_PICTURE, SHORT_RANGES, Fraction(3, 2), speed=2)),
+            ("speed 0.5", ["--speed", "0.5"], Expected(SHORT_PICTURE, SHORT_RANGES, 6, speed=Fraction(1, 2))),
+            ("seconds, two periods", ["--seconds", "6"], Expected(SHORT_PICTURE, SHORT_RANGES, 6)),
+            ("scale 3", ["--scale", "3"], Expected(SHORT_PICTURE, SHORT_RANGES, 3, scale=3)),
+        ]
+        for name, arguments, expected in cases:
+            for extension in ("gif", "webp"):
+                with self.subTest(name, format=extension):
+                    result, _, _ = self.check(short, arguments, extension, expected, "short" + "".join(arguments))
+                    self.assertEqual(result.stderr, "")
+
+    def test_blend(self):
+        short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
+        cases = [("gif", [], GRID), ("webp", [], GRID), ("gif", ["--fps", "25"], Fraction(1, 25)),
+                 ("webp", ["--fps", "60", "--speed", "1.5"], Fraction(1, 60))]
+        for extension, arguments, grid in cases:
+            with self.subTest(extension, arguments=arguments):
+                speed = Fraction(arguments[-1]) if "--speed" in arguments else 1
+                expected = Expected(SHORT_PICTURE, SHORT_RANGES, 3 / speed, speed=speed, blend=True, grid=grid)
+                _, frames, _ = self.check(short, ["--blend"] + arguments, extension, expected,
+                                          "blend" + "".join(arguments))
+                self.assertEqual(len(frames), round_half_up(expected.length / grid))
+
+    def test_blend_of_more_colours_than_a_gif_table_holds(self):
+        # Over its 150 frames the blend shows far more than 256 colours:
+        # one table cannot hold them, and every pixel is exact all the same.
+        picture = Picture(32, 20, [4, 5, 6, 7, 8, 9, 20, 21, 22, 23, 1], seed=6, colours=64)
+        png = png_picture("ranges.png", picture)
+        ranges = [Range(range(4, 10), Fraction(63, 10)), Range(range(20, 24), Fraction(5, 2), reverse=True)]
+        expected = Expected(picture, ranges, 3, seamless=False, blend=True)
+        colours = set()
+        for k in range(150):
+            colours.update(expected.looks(k * GRID))
+        self.assertGreater(len(colours), 600)
+        arguments = ["--blend", "--seconds", "3", "--range", "4-9:6.3", "--range", "20-23:2.5:reverse"]
+        result, frames, _ = self.check(png, arguments, "gif", expected, "blend-colours")
+        self.assertEqual(len(frames), 150)
+        self.assertIn("repeats only after 40 s; the file covers 3 s", result.stderr)
+
+    def test_period_beyond_the_loop_limit(self):
+        scene = write_file("long.lbm", ilbm(LONG_PICTURE, LONG_CHUNKS))
+        note = "Note: the scene repeats only after 8192 s; the file covers %s s and its loop is not seamless\n"
+        for arguments, length in (([], 10), (["--seconds", "4.5"], Fraction(9, 2)),
+                                  (["--max-loop", "500", "--seconds", "2"], 2)):
+            for extension in ("gif", "webp"):
+                with self.subTest(arguments, format=extension):
+                    expected = Expected(LONG_PICTURE, LONG_RANGES, length, seamless=False)
+                    result, _, _ = self.check(scene, arguments, extension, expected, "long" + "".join(arguments))
+                    self.assertEqual(result.stderr, note % ("%g" % length))
+
+    def test_seconds_not_a_whole_number_of_periods(self):
+        short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
+        expected = Expected(SHORT_PICTURE, SHORT_RANGES, 4, seamless=False)
+        result, _, _ = self.check(short, ["--seconds", "4"], "gif", expected, "short-4s")
+        self.assertIn("repeats every 3 s", result.stderr)
+        self.assertIn("not seamless", result.stderr)
+        # A short --max-loop gives the default ten seconds.
+        expected = Expected(SHORT_PICTURE, SHORT_RANGES, 10, seamless=False)
+        result, _, _ = self.check(short, ["--max-loop", "2"], "webp", expected, "short-maxloop")
+        self.assertIn("repeats only after 3 s; the file covers 10 s", result.stderr)
+
+    def test_drng_registers_in_their_own_order(self):
+        picture = Picture(24, 12, [50, 51, 52, 55, 60, 61, 62], seed=3)
+        registers = [50, 52, 51, 55]
+        ranges = [Range(registers, crng_rate(2048)), Range(range(60, 63), 5)]
+        scene = write_file("drng.lbm", ilbm(picture, drng(100, 103, 2048, registers) + ccrt(60, 62, 200000, 1)))
+        # Periods 8/15 s and 3/5 s: the scene's 24/5 s.
+        expected = Expected(picture, ranges, Fraction(24, 5))
+        self.assertEqual(scene_model.scene_period(ranges), expected.length)
+        for extension in ("gif", "webp"):
+            with self.subTest(format=extension):
+                self.check(scene, [], extension, expected, "drng")
+
+    def test_pixel_shape(self):
+        # 320 x 200 fills 4:3: every fifth row twice, 320 x 240; an ILBM's
+        # own aspect 1:2 doubles the rows, 2:1 the columns.
+        wide = Picture(320, 200, [10, 11, 12, 13, 7], seed=4)
+        small = Picture(30, 20, [10, 11, 12, 13, 7], seed=5)
+        ranges = [Range(range(10, 14), crng_rate(4096))]
+        cases = [("320x200", ilbm(wide, crng(10, 13, 4096)), wide, [], (320, 240), 1),
+                 ("320x200 scale 2", ilbm(wide, crng(10, 13, 4096)), wide, ["--scale", "2"], (320, 240), 2),
+                 ("tall pixels", ilbm(small, crng(10, 13, 4096), aspect=(1, 2)), small, [], (30, 40), 1),
+                 ("wide pixels", ilbm(small, crng(10, 13, 4096), aspect=(20, 10)), small, [], (60, 20), 1)]
+        for name, data, picture, arguments, size, scale in cases:
+            with self.subTest(name):
+                scene = write_file(name.replace(" ", "_") + ".lbm", data)
+                # Period: 4 entries at 15 steps a second.
+                expected = Expected(picture, ranges, Fraction(4, 15), size=size, scale=scale)
+                self.check(scene, arguments, "webp", expected, name.replace(" ", "_"))
+
+    def test_range_on_a_png(self):
+        picture = Picture(32, 20, [4, 5, 6, 7, 8, 9, 20, 21, 22, 23, 1], seed=6, colours=64)
+        png = png_picture("ranges.png", picture)
+        ranges = [Range(range(4, 10), 6), Range(range(20, 24), Fraction(5, 2), reverse=True)]
+        arguments = ["--range", "4-9:6", "--range", "20-23:2.5:reverse"]
+        # Periods 1 s and 8/5 s: 8 s.
+        for extension in ("gif", "webp"):
+            with self.subTest(format=extension):
+                self.check(png, arguments, extension, Expected(picture, ranges, 8), "png-ranges")
+        # The default pace, 10 steps a second: 6/10 and 4/10 s, 6/5 s.
+        ranges = [Range(range(4, 10), 10), Range(range(20, 24), 10)]
+        self.check(png, ["--range", "4-9", "--range=20-23"], "gif", Expected(picture, ranges, Fraction(6, 5)),
+                   "png-default-pace")
+
+    def test_canvas_cycle_json(self):
+        # Canvas Cycle's own motions: reverse 0 forward, 2 the other way,
+        # 3 back and forth, 4 and 5 the sine swings; its rate in CRNG's unit.
+        picture = Picture(24, 16, list(range(10, 14)) + list(range(20, 26)) + list(range(30, 35)) +
+                          list(range(40, 46)) + [1], seed=7)
+        cycles = [(10, 13, 2, 4096), (20, 25, 3, 2048), (30, 34, 4, 1024), (40, 45, 5, 8192)]
+        scene = {"width": picture.width, "height": picture.height,
+                 "colors": [list(colour) for colour in picture.palette],
+                 "cycles": [{"low": low, "high": high, "reverse": reverse, "rate": rate}
+                            for low, high, reverse, rate in cycles],
+                 "pixels": [index for row in picture.rows for index in row]}
+        path = write_file("scene.json", json.dumps(scene).encode())
+        motions = {2: ("cycle", True), 3: ("back_and_forth", False), 4: ("sine_quarter", False),
+                   5: ("sine_half", False)}
+        ranges = [Range(range(low, high + 1), crng_rate(rate), *motions[reverse])
+                  for low, high, reverse, rate in cycles]
+        # Periods 4/15 s, 8/5 s, 4/3 s and 1/5 s: 8 s.
+        for blend in (False, True):
+            with self.subTest(blend=blend):
+                expected = Expected(picture, ranges, 8, blend=blend)
+                self.check(path, ["--blend"] if blend else [], "gif", expected, "json-blend%d" % blend)
+
+    def test_sample_scenes(self):
+        # The build's own scenes for their first second: the harbour, 640 x
+        # 480 with 16 ranges; the volcano, a PBM of 320 x 200 in 5:6 pixels
+        # whose CRNG ranges set no active bit; the fairground, 640 x 400
+        # with a DRNG range over every other register.
+        samples = os.environ.get("EXPORT_SAMPLES", "")
+        if not os.path.exists(os.path.join(samples, "harbour.lbm")):
+            self.skipTest("no sample scenes in the build")
+        cases = [("harbour", (640, 480), "17.067"), ("volcano", (320, 240), None), ("fairground", (640, 480), None)]
+        for name, size, period in cases:
+            with self.subTest(name):
+                path = os.path.join(samples, name + ".lbm")
+                with open(path, "rb") as file:
+                    scene = scene_model.Ilbm(file.read())
+                length = min(scene_model.scene_period(scene.ranges), 1)
+                expected = Expected(Picture.of(scene), scene.ranges, length, seamless=length < 1, size=size)
+                result, _, _ = self.check(path, ["--seconds", str(length)], "gif", expected, name)
+                if period:
+                    self.assertIn("repeats only after %s s; the file covers 1 s" % period, result.stderr)
+
+    def test_png_at_a_moment(self):
+        short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
+        for arguments, t, blend in (([], 0, False), (["--at", "0.35"], Fraction(7, 20), False),
+                                    (["--at", "1.23", "--blend"], Fraction(123, 100), True),
+                                    (["--at=0.7", "--speed", "2"], Fraction(7, 5), False)):
+            with self.subTest(arguments):
+                path = output_path("at.png")
+                result = run(arguments + [short, path])
+                self.assertEqual(result.returncode, 0, result.stdout)
+                expected = Expected(SHORT_PICTURE, SHORT_RANGES, 3, blend=blend)
+                with Image.open(path) as image:
+                    self.assertEqual(image.format, "PNG")
+                    self.assertIsNone(ImageChops.difference(image.convert("RGB"), expected.frame(t)).getbbox())
+
+    def test_still_picture(self):
+        picture = Picture(16, 8, [1, 2, 3], seed=8, colours=64)
+        png = png_picture("still.png", picture)
+        for extension in ("gif", "webp"):
+            with self.subTest(format=extension):
+                path, result = self.export(png, [], extension, "still")
+                frames = Decoded(path).frames
+                self.assertEqual(len(frames), 1)
+                self.assertIn("nothing in this picture moves", result.stderr)
+                self.assertIsNone(ImageChops.difference(frames[0], rgb(picture.indices(), picture.palette)).getbbox())
+
+
+class SceneVideo(unittest.TestCase):
+    """A video's frames on the --fps grid, as ffprobe counts them."""
+
+    def test_frame_count_and_rate(self):
+        short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
+        cases = [("mp4", [], 180, "60/1"), ("webm", ["--fps", "25"], 75, "25/1"),
+                 ("mp4", ["--fps", "30", "--blend", "--speed", "2"], 45, "30/1")]
+        for extension, arguments, count, rate in cases:
+            with self.subTest(extension, arguments=arguments):
+                path = output_path("video" + "".join(arguments) + "." + extension)
+                result = run(arguments + [short, path])
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-count_frames",
+                                        "-show_entries", "stream=nb_read_frames,r_frame_rate,width,height",
+                                        "-of", "default=noprint_wrappers=1", path],
+                                       capture_output=True, text=True, check=True)
+                info = dict(line.split("=", 1) for line in probe.stdout.split())
+                self.assertEqual(int(info["nb_read_frames"]), count)
+                self.assertEqual(info["r_frame_rate"], rate)
+                self.assertEqual((info["width"], info["height"]), ("40", "24"))
+                self.assertIn(": %d frames, 40 x 24," % count, result.stdout)
+
+
+class SceneRefusals(unittest.TestCase):
+    """Options that do not fit the input or the format: one line, status 1, no file."""
+
+    def assert_refused(self, arguments, message, output, **kwargs):
+        export_support.assert_refused(self, run, arguments, message, output, **kwargs)
+
+    def test_refusals(self):
+        short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
+        broken = write_file("broken.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS)[:200])
+        png = png_picture("refusal-input.png", Picture(16, 8, [1, 2, 3], colours=64))
+        viewer = os.path.join(WORK, "viewer.bmp")
+        if not os.path.exists(viewer):
+            subprocess.run([MAKE_FIXTURE, viewer, "240", "0", "0", "1"], check=True)
+        out = os.path.join(WORK, "refused")
+        cases = [
+            (["-b", short], "Illegal option: -b", out + ".gif"),
+            (["-c", "5", short], "Illegal option: -c", out + ".gif"),
+            (["-r", short], "Illegal option: -r", out + ".webp"),
+            (["--aspect", short], "Illegal option: --aspect", out + ".gif"),
+            (["--frame", "3", short], "Illegal option: --frame", out + ".png"),
+            (["--blend", viewer], "Illegal option: --blend", out + ".gif"),
+            (["--range", "1-3", viewer], "Illegal option: --range", out + ".gif"),
+            (["--speed", "2", viewer], "Illegal option: --speed", out + ".gif"),
+            (["--speed", "9", short], "Illegal parameter for option --speed", out + ".gif"),
+            (["--speed", "0.1", short], "Illegal parameter for option --speed", out + ".gif"),
+            (["--fps", "30", short], "Option --fps is only for video", out + ".gif"),
+            (["--fps", "60", "--blend", short], "Illegal parameter for option --fps", out + ".gif"),
+            (["--fps", "0", short], "Illegal parameter for option --fps", out + ".mp4"),
+            (["--at", "1", short], "Option --at is only for .png output", out + ".gif"),
+            (["--seconds", "2", short], "not for .png output", out + ".png"),
+            (["--seconds", "0", short], "Illegal parameter for option --seconds", out + ".gif"),
+            (["--max-loop", "x", short], "Illegal parameter for option --max-loop", out + ".gif"),
+            (["--range", "9-2", png], "--range takes LOW-HIGH", out + ".gif"),
+            (["--range", "60-70", png], "does not lie in the picture's 64-colour palette", out + ".gif"),
+            ([broken], broken + ": ", out + ".gif"),
+        ]
+        for arguments, message, output in cases:
+            with self.subTest(message, arguments=arguments):
+                self.assert_refused(arguments, message, output)
+
+    def test_disk_full_leaves_nothing(self):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
+        short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
+        for extension in ("gif", "webp", "mp4"):
+            with self.subTest(extension):
+                self.assert_refused(["--scale", "4", short], "", os.path.join(WORK, "full." + extension),
+                                    preexec_fn=limit)
+
+    def test_existing_name_is_kept(self):
+        short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
+        path = write_file("taken-scene.gif", b"keep")
+        result = run([short, path])
+        self.assertEqual((result.returncode, result.stdout), (1, "File already exists: %s\n" % path))
+        with open(path, "rb") as file:
+            self.assertEqual(file.read(), b"keep")
+
+
+class SceneProgram(unittest.TestCase):
+    """The usage text and the manual page name every option of scenes."""
+
+    def test_usage_and_manual(self):
+        usage = run(["--help"]).stdout
+        manual = os.environ.get("EXPORT_MANUAL")
+        text = open(manual).read() if manual else ""
+        for option in ("blend", "speed", "range", "max-loop", "seconds", "fps", "at"):
+            with self.subTest(option):
+                self.assertIn("--" + option + " ", usage + " ")
+                if manual:
+                    name = "\\-\\-" + option.replace("-", "\\-")
+                    self.assertTrue(".TP\n.B " + name + "\n" in text or ".TP\n.BI " + name + " " in text, name)
+
+
+if __name__ == "__main__":
+    os.makedirs(WORK, exist_ok=True)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// The player in a real terminal (tmux): the picture in its own shape, Space
+// stops it, N goes to the next file, Esc, --seconds and SIGTERM end it, and
+// the terminal is as it was afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "tests/play/play_scenes.h"
+#include "tests/terminal/tmux_pane.h"
+
+namespace {
+
+using terminal_model::Screen;
+using tmux_pane::Pane;
+using tmux_pane::wait_until;
+
+#define REQUIRE_PPMTOILBM() \
+    if (!iff::have_ppmtoilbm()) GTEST_SKIP() << "netpbm's ppmtoilbm is not installed"
+
+// The player on the two banded scenes, in a pane of 100 x 40.
+tmux_pane::PaneRun player_run(const std::vector<std::string>& options) {
+    const std::string dir = process::temp_dir();
+    tmux_pane::PaneRun run = {play_test::player_path(), options, {}};
+    for (const int variant : {0, 1}) {
+        const std::string name = variant == 0 ? "scene.lbm" : "other.lbm";
+        run.files.emplace_back(name, play_test::banded_scene(variant).ilbm(dir));
+        run.args.push_back(name);
+    }
+    return run;
+}
+
+// The still colour of the first band, at the right of the picture: which
+// scene is shown.
+int64_t band_colour(const Screen& shown) { return Pane::at(shown, 0.9, 0.1); }
+uint32_t still_colour(int variant) { return play_test::banded_scene(variant).colour(200); }
+
+// Waits until the whole picture of the scene is drawn (the full height of
+// the pane, whose top and bottom rows come last in a frame).
+Screen wait_for_scene(const Pane& pane, int variant) {
+    Screen shown(0, 0);
+    EXPECT_TRUE(wait_until([&] {
+        shown = pane.screen();
+        const auto box = terminal_model::picture_box(shown);
+        return box.width > 0 && box.height == tmux_pane::ROWS && band_colour(shown) == still_colour(variant);
+    })) << pane.text();
+    return shown;
+}
+
+TEST(PlayTerminal, ShowsThePictureInItsShapeSpaceStopsItNGoesOnEscEnds) {
+    REQUIRE_PPMTOILBM();
+    Pane pane(player_run({}), false, {});
+    const Screen first = wait_for_scene(pane, 0);
+    // 2 : 3 with cells twice as tall as wide, the whole height of the pane.
+    const auto box = terminal_model::picture_box(first);
+    EXPECT_EQ(box.height, tmux_pane::ROWS);
+    EXPECT_NEAR(box.width / (2.0 * box.height), 2.0 / 3.0, 0.02);
+    EXPECT_LE(std::abs(2 * box.left + box.width - tmux_pane::COLS), 1);
+
+    pane.keys({"Space"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Screen stopped = pane.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const Screen later = pane.screen();
+    for (size_t k = 0; k < stopped.cells.size(); ++k) {
+        ASSERT_EQ(stopped.cells[k].top(), later.cells[k].top()) << "cell " << k << " moved while paused";
+        ASSERT_EQ(stopped.cells[k].bottom(), later.cells[k].bottom()) << "cell " << k << " moved while paused";
+    }
+    // The next file plays.
+    pane.keys({"n"});
+    const Screen next = wait_for_scene(pane, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const Screen moving = pane.screen();
+    bool moved = false;
+    for (size_t k = 0; k < next.cells.size() && !moved; ++k) moved = next.cells[k].top() != moving.cells[k].top();
+    EXPECT_TRUE(moved) << "the next file does not play";
+
+    pane.keys({"Escape"});
+    EXPECT_EQ(pane.status(), 0);
+    pane.expect_terminal_restored();
+    EXPECT_EQ(pane.file("leftover"), "");
+}
+
+TEST(PlayTerminal, SecondsAndSigtermEndTheShowingWithTheTerminalRestored) {
+    REQUIRE_PPMTOILBM();
+    {
+        SCOPED_TRACE("--seconds 2");
+        Pane pane(player_run({"--seconds", "2", "--blend"}), false, {});
+        wait_for_scene(pane, 0);
+        EXPECT_EQ(pane.status(), 0);
+        pane.expect_terminal_restored();
+    }
+    SCOPED_TRACE("SIGTERM");
+    Pane pane(player_run({}), false, {});
+    wait_for_scene(pane, 0);
+    ASSERT_EQ(kill(pane.pid(), SIGTERM), 0);
+    EXPECT_EQ(pane.status(), 128 + SIGTERM);
+    pane.expect_terminal_restored();
+}
+
+// Ctrl-Z gives the terminal back as it was while the player is stopped; fg
+// brings the picture back and the showing goes on.
+TEST(PlayTerminal, CtrlZGivesTheTerminalBackUntilThePlayerGoesOn) {
+    REQUIRE_PPMTOILBM();
+    Pane pane(player_run({}), true, {});
+    wait_for_scene(pane, 0);
+    pane.keys({"C-z"});
+    EXPECT_TRUE(wait_until([&] { return pane.has("stty.stopped") && !pane.file("stty.stopped").empty(); }))
+        << pane.text();
+    EXPECT_EQ(pane.file("stty.stopped"), pane.file("stty.before"));
+    EXPECT_EQ(pane.query("#{alternate_on}"), "0");
+    EXPECT_EQ(pane.query("#{cursor_flag}"), "1");
+    pane.keys({"Enter"});
+    wait_for_scene(pane, 0);
+    pane.keys({"q"});
+    EXPECT_EQ(pane.status(), 0);
+    pane.expect_terminal_restored();
+}
+
+}  // namespace

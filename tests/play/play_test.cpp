@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: MIT
+// tintwave-play as a program: its usage, --info, bad options and bad files,
+// --seconds, the gallery of the build tree and of an installation, and its
+// manual page; and its clock, in process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+
+#include "formats/scene_reader.h"
+#include "player/showing.h"
+#include "tests/play/play_scenes.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using play_test::run_player;
+
+#define REQUIRE_PPMTOILBM() \
+    if (!iff::have_ppmtoilbm()) GTEST_SKIP() << "netpbm's ppmtoilbm is not installed"
+
+const std::map<std::string, std::string> NO_DISPLAY = {{"TINTWAVE_DISPLAY", "none"}};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(PlayProgram, HelpPrintsTheUsageAndEveryOptionIsInTheManualPage) {
+    const auto help = run_player({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tintwave-play [options] [FILE...]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const auto bytes = fixture::read_file(MANUAL_PAGE);
+    const std::string manual(bytes.begin(), bytes.end());
+    for (const char* option : {"blend", "speed", "seconds", "range", "info", "help"}) {
+        EXPECT_NE(help.out.find(std::string("--") + option), std::string::npos) << option;
+        EXPECT_NE(manual.find(std::string(".B") + (std::string(option) == "blend" || std::string(option) == "info" ||
+                                                           std::string(option) == "help"
+                                                       ? " \\-\\-"
+                                                       : "I \\-\\-") +
+                              option),
+                  std::string::npos)
+            << option;
+    }
+}
+
+TEST(PlayProgram, ManualPageRendersWithoutWarnings) {
+    if (std::string(GROFF).empty() || std::string(GROFF).find("NOTFOUND") != std::string::npos) {
+        GTEST_SKIP() << "groff is not installed";
+    }
+    const auto result = process::run({.argv = {GROFF, "-man", "-Tutf8", "-ww", "-z", MANUAL_PAGE}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(PlayProgram, BadOptionsGetOneLineAndStatusOne) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--speed", "9", "x.lbm"}, "--speed takes a number from 0.125 to 8, not 9"},
+        {{"--speed", "0.1", "x.lbm"}, "--speed takes a number from 0.125 to 8, not 0.1"},
+        {{"--speed", "fast", "x.lbm"}, "--speed takes a number from 0.125 to 8, not fast"},
+        {{"--seconds", "0", "x.lbm"}, "--seconds takes a number of seconds above 0, not 0"},
+        {{"--seconds", "-1", "x.lbm"}, "--seconds takes a number of seconds above 0, not -1"},
+        {{"--range", "20-10", "x.lbm"}, "--range takes LOW-HIGH"},
+        {{"--bogus", "x.lbm"}, "unknown option --bogus"},
+        {{"x.lbm", "--speed"}, "--speed needs a value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const auto result = run_player(c.args, NO_DISPLAY);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(result.err.rfind("tintwave-play: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+}
+
+// Three files, two of them unreadable in different ways, and a picture that
+// has no ranges of its own: --info describes the good ones, in order, and
+// gives each bad one its line.
+TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
+    REQUIRE_PPMTOILBM();
+    const std::string dir = process::temp_dir();
+    const std::string scene = play_test::write_scene(play_test::banded_scene(), dir, "scene.lbm");
+    fixture::write_file(dir + "/text.lbm", {'h', 'e', 'l', 'l', 'o'});
+    play_test::TestScene still = play_test::banded_scene(1);
+    still.ranges.clear();
+    const std::string still_file = play_test::write_scene(still, dir, "still.lbm");
+    fs::create_directory(dir + "/folder.lbm");
+    const auto result = run_player({"--info", "--range", "10-20:2.5:reverse", scene, dir + "/missing.lbm",
+                                    dir + "/text.lbm", dir + "/folder.lbm", still_file},
+                                   NO_DISPLAY);
+    EXPECT_EQ(result.status, 1);
+    // The reader's own reason for a file it refuses.
+    std::string refused;
+    try {
+        const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+        formats::read_scene(text.data(), text.size(), {});
+    } catch (const formats::FormatError& error) {
+        refused = error.what();
+    }
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(lines_of(result.err),
+              (std::vector<std::string>{dir + "/missing.lbm: No such file or directory", dir + "/text.lbm: " + refused,
+                                        dir + "/folder.lbm: not a regular file"}));
+    const std::vector<std::string> out = lines_of(result.out);
+    ASSERT_EQ(out.size(), 7u) << result.out;
+    // The scene keeps its own four ranges; the still picture gets --range.
+    EXPECT_EQ(out[0], scene + ": 64 x 48, 256 colours, 4 ranges");
+    EXPECT_EQ(out[1], "  entries 8-55 (48), 0.502 steps/s, forward, from CRNG");
+    EXPECT_EQ(out[3], "  entries 104-151 (48), 1.501 steps/s, reverse, from CRNG");
+    EXPECT_EQ(out[5], still_file + ": 64 x 48, 256 colours, 1 range");
+    EXPECT_EQ(out[6], "  entries 10-20 (11), 2.500 steps/s, reverse, from --range");
+
+    const auto good = run_player({"--info", scene}, NO_DISPLAY);
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.err, "");
+}
+
+TEST(PlayProgram, SecondsEndsTheShowingWithStatusZeroAndABadFileMakesItOne) {
+    REQUIRE_PPMTOILBM();
+    const std::string dir = process::temp_dir();
+    const std::string scene = play_test::write_scene(play_test::banded_scene(), dir, "scene.lbm");
+    for (const bool bad_file : {false, true}) {
+        SCOPED_TRACE(bad_file ? "with a missing file" : "good files only");
+        std::vector<std::string> args = {"--seconds", "1.5", "--blend", scene};
+        if (bad_file) args.push_back(dir + "/missing.lbm");
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = run_player(args, NO_DISPLAY);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(result.status, bad_file ? 1 : 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, bad_file ? dir + "/missing.lbm: No such file or directory\n" : "");
+        EXPECT_GE(took, 1.5);
+        EXPECT_LT(took, 6);
+    }
+    // Nothing readable: nothing is shown, status 1 at once.
+    const auto none = run_player({"--seconds", "30", dir + "/missing.lbm"}, NO_DISPLAY, 10);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_FALSE(none.timed_out);
+}
+
+TEST(PlayProgram, WithoutAnyDisplayItSaysSoWithStatusOne) {
+    REQUIRE_PPMTOILBM();
+    const std::string dir = process::temp_dir();
+    const std::string scene = play_test::write_scene(play_test::banded_scene(), dir, "scene.lbm");
+    for (const char* display : {"window", "fullscreen"}) {
+        const auto result = process::run({.argv = {play_test::player_path(), scene},
+                                          .env = {{"TINTWAVE_DISPLAY", display}},
+                                          .unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TINTWAVE_MESSAGES"},
+                                          .timeout_s = 10});
+        EXPECT_EQ(result.status, 1) << display;
+        EXPECT_EQ(result.err, "tintwave-play: no display to show the pictures on here\n") << display;
+    }
+}
+
+// Without a file: the samples of the build tree, and of an installation
+// (share/tintwave beside bin/), the scenes before the viewer's pictures.
+TEST(PlayProgram, WithoutAFileItPlaysTheSamplesOfTheBuildAndOfTheInstallation) {
+    const auto expect_gallery = [](const std::string& program, const std::string& samples) {
+        std::vector<std::string> expected;
+        std::vector<std::string> pictures;
+        for (const auto& file : fs::directory_iterator(samples)) {
+            const std::string extension = file.path().extension().string();
+            if (extension == ".bmp") pictures.push_back(file.path().filename().string());
+            if (extension == ".lbm" || extension == ".json") expected.push_back(file.path().filename().string());
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(pictures.begin(), pictures.end());
+        expected.insert(expected.end(), pictures.begin(), pictures.end());
+        ASSERT_GE(expected.size(), 5u);
+        const auto result = process::run({.argv = {program, "--info"}, .env = {{"TINTWAVE_DISPLAY", "none"}}});
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::string> described;
+        for (const std::string& line : lines_of(result.out)) {
+            if (line.rfind("  ", 0) == 0) continue;
+            described.push_back(fs::path(line.substr(0, line.find(": "))).filename().string());
+            EXPECT_EQ(fs::path(line.substr(0, line.find(": "))).parent_path().lexically_normal(),
+                      fs::path(samples).lexically_normal());
+        }
+        EXPECT_EQ(described, expected);
+        const auto shown = process::run({.argv = {program, "--seconds", "1"}, .env = {{"TINTWAVE_DISPLAY", "none"}}});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+    };
+    {
+        SCOPED_TRACE("build tree");
+        expect_gallery(play_test::player_path(), BUILD_DIR "/samples");
+    }
+    SCOPED_TRACE("installation");
+    const std::string prefix = process::temp_dir();
+    const auto install = process::run({.argv = {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}, .timeout_s = 60});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    EXPECT_TRUE(fs::exists(prefix + "/share/man/man1/tintwave-play.1"));
+    expect_gallery(prefix + "/bin/tintwave-play", prefix + "/share/tintwave");
+
+    // The viewer's picture at the viewer's pace: its settings file beside
+    // the viewer in the same bin/ slows it down.
+    const std::string lake = prefix + "/share/tintwave/lake.bmp";
+    const auto info_of = [&] {
+        return process::run({.argv = {prefix + "/bin/tintwave-play", "--info", lake}}).out;
+    };
+    const std::string default_pace = info_of();
+    fixture::write_file(prefix + "/bin/tintwave.ini", {'2', '5', '0', '\n'});
+    const std::vector<uint8_t> bytes = fixture::read_file(lake);
+    const std::string viewer = prefix + "/bin/tintwave";
+    const auto expected = formats::describe_scene(
+        formats::read_scene(bytes.data(), bytes.size(), {.viewer_program_path = viewer.c_str()}));
+    std::vector<std::string> lines = lines_of(info_of());
+    ASSERT_FALSE(lines.empty());
+    lines[0] = lines[0].substr(lines[0].find(": ") + 2);
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(info_of(), default_pace);
+}
+
+// ---- The clock ----
+
+TEST(PlayClock, RunsTimesTheSpeedAndStandsStillWhilePaused) {
+    player::SceneClock clock;
+    const int64_t s = 1000000000;
+    clock.start(10 * s);
+    EXPECT_EQ(clock.scene_ns(12 * s), 2 * s);
+    clock.set_speed({5, 4}, 12 * s);
+    EXPECT_EQ(clock.scene_ns(16 * s), 7 * s);  // 2 s, then 4 s at 1.25
+    clock.set_paused(true, 16 * s);
+    EXPECT_EQ(clock.scene_ns(100 * s), 7 * s);
+    EXPECT_EQ(clock.wall_ns_at(8 * s), INT64_MAX);
+    clock.set_paused(false, 20 * s);
+    EXPECT_EQ(clock.scene_ns(24 * s), 12 * s);
+    // The wall moment of a scene time is the first at which it is reached.
+    for (const int64_t target : {int64_t{12} * s + 1, int64_t{13} * s, int64_t{20} * s + 7}) {
+        const int64_t wall = clock.wall_ns_at(target);
+        EXPECT_GE(clock.scene_ns(wall), target);
+        EXPECT_LT(clock.scene_ns(wall - 1), target);
+    }
+}
+
+TEST(PlayClock, SpeedGoesByAQuarterFromAnEighthToEightTimes) {
+    scene::Fraction speed{1, 1};
+    std::vector<double> up;
+    for (int k = 0; k < 12; ++k) up.push_back(scene::to_double(speed = player::faster(speed)));
+    EXPECT_DOUBLE_EQ(up[0], 1.25);
+    EXPECT_DOUBLE_EQ(up[8], 1.25 * 1.25 * 1.25 * 1.25 * 1.25 * 1.25 * 1.25 * 1.25 * 1.25);
+    EXPECT_DOUBLE_EQ(up[9], 8);
+    EXPECT_DOUBLE_EQ(up[11], 8);
+    for (int k = 0; k < 30; ++k) speed = player::slower(speed);
+    EXPECT_DOUBLE_EQ(scene::to_double(speed), 0.125);
+    EXPECT_DOUBLE_EQ(scene::to_double(player::faster(speed)), 0.15625);
+}
+
+}  // namespace
