@@ -11,38 +11,17 @@
 #include <cstdint>
 
 #include "platform/host/host.h"
+#include "scene/clock.h"
 #include "scene/scene.h"
 
 namespace player {
 
-// The speeds the player runs at: 1/8 to 8 times, a key press making it
-// 1.25 times faster or slower.
-extern const scene::Fraction SLOWEST;
-extern const scene::Fraction FASTEST;
-scene::Fraction faster(const scene::Fraction& speed);
-scene::Fraction slower(const scene::Fraction& speed);
-
-// Scene time in nanoseconds: wall time since the start, times the speed,
-// not counting the time paused.
-class SceneClock {
-public:
-    void start(int64_t now_ns);
-    int64_t scene_ns(int64_t now_ns) const;
-    // The first wall moment at which the scene time has reached scene_ns;
-    // INT64_MAX while paused.
-    int64_t wall_ns_at(int64_t scene_ns) const;
-    void set_paused(bool paused, int64_t now_ns);
-    bool paused() const { return paused_; }
-    void set_speed(const scene::Fraction& speed, int64_t now_ns);
-    const scene::Fraction& speed() const { return speed_; }
-
-private:
-    // From segment_wall_ns_ on, the scene time runs from segment_scene_ns_.
-    int64_t segment_wall_ns_ = 0;
-    int64_t segment_scene_ns_ = 0;
-    scene::Fraction speed_{1, 1};
-    bool paused_ = false;
-};
+// The speeds and the clock are the scene module's, shared with the page.
+using scene::FASTEST;
+using scene::SLOWEST;
+using scene::SceneClock;
+using scene::faster;
+using scene::slower;
 
 class Showing : public ScreenSource {
 public:

@@ -8,6 +8,7 @@
 // draws.
 #include <emscripten.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,27 +17,17 @@
 #include <vector>
 
 #include "formats/scene_reader.h"
+#include "scene/clock.h"
 #include "scene/scene.h"
 
 namespace {
-
-using Wide = __int128;
-
-constexpr int64_t NS_PER_S = 1000000000;
-// What + and - multiply and divide the speed by, and its bounds.
-const scene::Fraction SPEED_STEP = scene::make_fraction(5, 4);
-const scene::Fraction SLOWEST = scene::make_fraction(1, 8);
-const scene::Fraction FASTEST = scene::make_fraction(8, 1);
 
 struct Player {
     scene::Scene scene;
     bool open = false;
     bool blend = false;
-    bool paused = false;
-    scene::Fraction speed{1, 1};
-    // The scene's time at the wall-clock moment base_wall, in nanoseconds.
-    int64_t base_scene_ns = 0;
-    int64_t base_wall_ns = 0;
+    // The scene's time, speed and pause against the page's clock.
+    scene::SceneClock clock;
     // Whether the colours can change between steps (blend, or a range that
     // follows a real number), so that every display frame may differ.
     bool changes_every_frame = false;
@@ -50,28 +41,7 @@ uint8_t palette_out[256 * 3];
 // blend (as doubles, read straight from memory).
 double state_out[5];
 
-int64_t floor_div(Wide num, Wide den) {
-    Wide q = num / den;
-    if ((num % den != 0) && ((num < 0) != (den < 0))) {
-        --q;
-    }
-    return static_cast<int64_t>(q);
-}
-
-int64_t ceil_div(Wide num, Wide den) { return -floor_div(-num, den); }
-
-int64_t scene_ns_at(int64_t wall_ns) {
-    if (player.paused) {
-        return player.base_scene_ns;
-    }
-    return player.base_scene_ns +
-           floor_div(static_cast<Wide>(wall_ns - player.base_wall_ns) * player.speed.num, player.speed.den);
-}
-
-void rebase(int64_t wall_ns) {
-    player.base_scene_ns = scene_ns_at(wall_ns);
-    player.base_wall_ns = wall_ns;
-}
+int64_t scene_ns_at(int64_t wall_ns) { return player.clock.scene_ns(wall_ns); }
 
 void update_motion() {
     player.moves = false;
@@ -134,7 +104,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
             }
             const std::string& value = args[++i];
             if (word == "--speed") {
-                if (!parse_speed(value, &speed) || speed < SLOWEST || FASTEST < speed) {
+                if (!parse_speed(value, &speed) || speed < scene::SLOWEST || scene::FASTEST < speed) {
                     message = "--speed takes a number from 1/8 to 8 (0.125 to 8), not " + value;
                     return 0;
                 }
@@ -159,8 +129,8 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
     }
     player.open = true;
     player.blend = blend;
-    player.speed = speed;
-    player.base_wall_ns = static_cast<int64_t>(wall_ns);
+    player.clock.start(static_cast<int64_t>(wall_ns));
+    player.clock.set_speed(speed, static_cast<int64_t>(wall_ns));
     update_motion();
     for (const std::string& line : formats::describe_scene(player.scene)) {
         message += line + "\n";
@@ -201,21 +171,14 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* tw_player_palette(double wall_ns) {
 // or nothing moves), 0 for every display frame (blend, or a range that moves
 // between its steps).
 EMSCRIPTEN_KEEPALIVE double tw_player_next_change(double wall_ns) {
-    if (!player.open || player.paused || !player.moves) {
+    if (!player.open || player.clock.paused() || !player.moves) {
         return -1;
     }
     if (player.changes_every_frame) {
         return 0;
     }
-    const int64_t now = scene_ns_at(static_cast<int64_t>(wall_ns));
-    scene::Fraction at;
-    if (!scene::next_step_after(player.scene, scene::seconds_from_ns(now), &at)) {
-        return -1;
-    }
-    const int64_t step_ns = ceil_div(static_cast<Wide>(at.num) * NS_PER_S, at.den);
-    return static_cast<double>(
-        player.base_wall_ns +
-        ceil_div(static_cast<Wide>(step_ns - player.base_scene_ns) * player.speed.den, player.speed.num));
+    const int64_t at = player.clock.next_step_wall_ns(player.scene, static_cast<int64_t>(wall_ns));
+    return at == INT64_MAX ? -1 : static_cast<double>(at);
 }
 
 // The keys the player takes: Space pauses and goes on, B turns blend on and
@@ -228,8 +191,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_key(int key, double wall_ns) {
     const int64_t wall = static_cast<int64_t>(wall_ns);
     switch (key) {
     case ' ':
-        rebase(wall);
-        player.paused = !player.paused;
+        player.clock.set_paused(!player.clock.paused(), wall);
         return 1;
     case 'b':
     case 'B':
@@ -238,11 +200,8 @@ EMSCRIPTEN_KEEPALIVE int tw_player_key(int key, double wall_ns) {
         return 1;
     case '+':
     case '-': {
-        rebase(wall);
-        scene::Fraction speed = key == '+' ? player.speed * SPEED_STEP : player.speed / SPEED_STEP;
-        if (FASTEST < speed) speed = FASTEST;
-        if (speed < SLOWEST) speed = SLOWEST;
-        player.speed = speed;
+        const scene::Fraction& speed = player.clock.speed();
+        player.clock.set_speed(key == '+' ? scene::faster(speed) : scene::slower(speed), wall);
         return 1;
     }
     default:
@@ -253,16 +212,14 @@ EMSCRIPTEN_KEEPALIVE int tw_player_key(int key, double wall_ns) {
 // Puts the scene at scene_ns and pauses it there (for scripts that look at
 // chosen moments).
 EMSCRIPTEN_KEEPALIVE void tw_player_seek(double scene_ns, double wall_ns) {
-    player.base_scene_ns = static_cast<int64_t>(scene_ns);
-    player.base_wall_ns = static_cast<int64_t>(wall_ns);
-    player.paused = true;
+    player.clock.hold_at(static_cast<int64_t>(scene_ns), static_cast<int64_t>(wall_ns));
 }
 
 EMSCRIPTEN_KEEPALIVE const double* tw_player_state(double wall_ns) {
     state_out[0] = static_cast<double>(scene_ns_at(static_cast<int64_t>(wall_ns)));
-    state_out[1] = static_cast<double>(player.speed.num);
-    state_out[2] = static_cast<double>(player.speed.den);
-    state_out[3] = player.paused ? 1 : 0;
+    state_out[1] = static_cast<double>(player.clock.speed().num);
+    state_out[2] = static_cast<double>(player.clock.speed().den);
+    state_out[3] = player.clock.paused() ? 1 : 0;
     state_out[4] = player.blend ? 1 : 0;
     return state_out;
 }
