@@ -4,10 +4,11 @@ cmake_minimum_required(VERSION 3.25)
 # folder's headers and those of the folders below it, never one above. The
 # platform's folders are layers of their own: the screen and the presenter
 # interface under the window and terminal presenters, those under the host
-# that drives them, and the player on top.
+# that drives them. Above them the art the build draws, and the programs on
+# top.
 set(layers base picture display animation app scene formats
     platform/adapter platform/posix platform/screen platform/window platform/terminal platform/host
-    platform/dos platform/web player)
+    platform/dos platform/web samples player convert export)
 set(failures)
 # Every folder of the platform is one of the layers, so a new one is checked too.
 file(GLOB platform_parts LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/platform/*)
