@@ -136,6 +136,8 @@ void host_display_damaged();
 // The presenter's event descriptor (-1 when it must be polled) and whether
 // it must be polled.
 int host_display_event_fd();
+// The descriptor the presenter waits to write more to (POLLOUT), or -1.
+int host_display_write_fd();
 bool host_display_polled();
 // Async-signal-safe: the presenter's last-resort terminal restore.
 void host_display_emergency_end();

@@ -249,8 +249,17 @@ void TerminalFrame::put_colour(bool foreground, uint32_t colour, std::string& ou
 
 void TerminalFrame::put_cell(int row, int col, const TerminalCell& cell, std::string& out) {
     if (row != cursor_row_ || col != cursor_col_) {
+        // Forward on the same row when that is shorter than the position.
         char move[24];
-        const int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, col + 1);
+        int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, col + 1);
+        if (row == cursor_row_ && col > cursor_col_) {
+            char forward[16];
+            const int forward_length = std::snprintf(forward, sizeof forward, "\x1b[%dC", col - cursor_col_);
+            if (forward_length < length) {
+                std::copy_n(forward, forward_length + 1, move);
+                length = forward_length;
+            }
+        }
         out.append(move, static_cast<size_t>(length));
     }
     const bool fg_needed = cell.glyph != SPACE && pen_fg_ != cell.fg;
@@ -292,22 +301,53 @@ void TerminalFrame::draw(const IndexedScreen& screen, TerminalRenderer& renderer
     }
     if (colours_ != TerminalColours::direct) to_palette(next_);
 
+    changed_.clear();
+    for (size_t k = 0; k < cells; ++k) {
+        if (shown_.empty() || !(shown_[k] == next_[k])) changed_.push_back(static_cast<uint32_t>(k));
+    }
+    if (changed_.empty()) return;
+
+    // Two ways to write the changed cells, the shorter one sent: in screen
+    // order, where neighbours need no cursor move but each change of colour
+    // a colour sequence; or grouped by colour (background, then foreground,
+    // a space's foreground being any), where a group's cells share one
+    // colour sequence and take a cursor move instead. A terminal's work
+    // follows the sequences, and colour sequences cost it most: an animation
+    // that moves few colours over many cells sends far less the second way.
+    const int64_t pen_fg = pen_fg_, pen_bg = pen_bg_;
     const size_t start = out.size();
     out += "\x1b[?2026h";
-    const size_t body = out.size();
-    cursor_row_ = cursor_col_ = -1;
-    for (int row = 0; row < rows; ++row) {
-        for (int col = 0; col < cols; ++col) {
-            const size_t k = static_cast<size_t>(row) * cols + col;
-            if (shown_.empty() || !(shown_[k] == next_[k])) {
-                put_cell(row, col, next_[k], out);
-            }
-        }
+    emit(changed_, out);
+    const int64_t screen_fg = pen_fg_, screen_bg = pen_bg_;
+    const size_t screen_order_size = out.size() - start;
+
+    by_colour_.clear();
+    for (const uint32_t k : changed_) {
+        const TerminalCell& cell = next_[k];
+        const uint64_t fg = cell.glyph == SPACE ? 0 : uint64_t{cell.fg} + 1;
+        by_colour_.push_back({(uint64_t{cell.bg} << 25) | fg, k});
     }
-    if (out.size() == body) {
+    std::sort(by_colour_.begin(), by_colour_.end());
+    grouped_.clear();
+    for (const auto& entry : by_colour_) grouped_.push_back(entry.second);
+    pen_fg_ = pen_fg;
+    pen_bg_ = pen_bg;
+    scratch_.assign("\x1b[?2026h");
+    emit(grouped_, scratch_);
+    if (scratch_.size() < screen_order_size) {
         out.resize(start);
-        return;
+        out += scratch_;
+    } else {
+        pen_fg_ = screen_fg;
+        pen_bg_ = screen_bg;
     }
     out += "\x1b[?2026l";
     shown_.swap(next_);
+}
+
+void TerminalFrame::emit(const std::vector<uint32_t>& order, std::string& out) {
+    cursor_row_ = cursor_col_ = -1;
+    for (const uint32_t k : order) {
+        put_cell(static_cast<int>(k / cols_), static_cast<int>(k % cols_), next_[k], out);
+    }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/screen/screen.h"
@@ -89,6 +90,9 @@ public:
 
 private:
     void put_cell(int row, int col, const TerminalCell& cell, std::string& out);
+    // Writes the cells of next_ at the indices of order, from an unknown
+    // cursor position and the pen as it stands.
+    void emit(const std::vector<uint32_t>& order, std::string& out);
     void put_colour(bool foreground, uint32_t colour, std::string& out) const;
     // Every cell's colours turned into palette entries, on a palette terminal.
     void to_palette(std::vector<TerminalCell>& cells);
@@ -98,6 +102,11 @@ private:
     std::vector<TerminalCell> shown_;
     std::vector<TerminalCell> next_;
     std::vector<TerminalCell> picture_;
+    // The changed cells of a draw, in screen order and grouped by colour.
+    std::vector<uint32_t> changed_;
+    std::vector<std::pair<uint64_t, uint32_t>> by_colour_;
+    std::vector<uint32_t> grouped_;
+    std::string scratch_;
     TerminalColours colours_ = TerminalColours::direct;
     std::unordered_map<uint32_t, uint8_t> nearest_;
     // The terminal's pen and cursor while a frame is written; -1 unknown.

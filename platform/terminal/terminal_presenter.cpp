@@ -152,9 +152,10 @@ public:
         }
     }
 
-    // While a frame is in flight the waits poll every few milliseconds to
-    // send the rest of it; otherwise they only wake for a resize.
-    int event_fd() override { return in_flight() ? -1 : resize_pipe[0]; }
+    // The waits wake for a resize, and while a frame is in flight as soon
+    // as the terminal can take more of it.
+    int event_fd() override { return resize_pipe[0]; }
+    int write_fd() override { return in_flight() ? (out_fd_ >= 0 ? out_fd_ : STDOUT_FILENO) : -1; }
 
     int64_t refresh_ns() override { return FRAME_NS; }
 

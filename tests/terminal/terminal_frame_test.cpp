@@ -255,7 +255,7 @@ TEST(TerminalPresenter, ATerminalThatDoesNotReadGetsTheNewestScreenNotAQueue) {
         for (int i = 250; i < 256; ++i) test.set(i, static_cast<uint32_t>(k * 37 + i * 1000));
         presenter->present(test.screen);
     }
-    const bool in_flight = presenter->event_fd() < 0;
+    const bool in_flight = presenter->write_fd() >= 0;
     // The terminal reads again: the frame in flight is finished, and the
     // newest screen drawn after it.
     std::string received;
@@ -263,7 +263,7 @@ TEST(TerminalPresenter, ATerminalThatDoesNotReadGetsTheNewestScreenNotAQueue) {
         for (int round = 0; round < 100; ++round) {
             received += drain(master);
             presenter->poll_events();
-            if (presenter->event_fd() >= 0) break;
+            if (presenter->write_fd() < 0) break;
         }
         received += drain(master);
     };
