@@ -8,6 +8,7 @@
 # processor time of the player and of the tmux server over the same time.
 #
 #   tmux_bench.sh BUILD_DIR [SCENE] [SIZE...]     SIZE as COLSxROWS
+#   TMUX_BENCH_DETACHED=1 tmux_bench.sh ...        with no client attached
 #
 # SCENE defaults to the harbour sample (640 x 480, 16 ranges; at 640x240
 # every pixel is a half cell). Each size is measured without and with blend.
@@ -73,9 +74,12 @@ for size in "${sizes[@]}"; do
     tmux -S "$socket" set -g window-size latest
     tmux -S "$socket" set -g remain-on-exit on
     # A client on a pty of the pane's size, its drawing thrown away.
-    script -qfec "stty cols $cols rows $rows; TERM=xterm-256color tmux -S '$socket' attach" /dev/null \
-      > /dev/null 2>&1 < /dev/null &
-    client=$!
+    client=
+    if [ "${TMUX_BENCH_DETACHED:-0}" = 0 ]; then
+      script -qfec "stty cols $cols rows $rows; TERM=xterm-256color tmux -S '$socket' attach" /dev/null \
+        > /dev/null 2>&1 < /dev/null &
+      client=$!
+    fi
     sleep 1
     tmux -S "$socket" pipe-pane -o "python3 '$work/count.py' $warmup $window > '$work/counts'"
     tmux -S "$socket" respawn-pane -k \
@@ -97,7 +101,7 @@ for size in "${sizes[@]}"; do
         -v p="$player_used" -v x="$server_used" -v t="$ticks" '
       BEGIN { printf "| %s | %s | %.1f | %d | %.1f %% | %.1f %% |\n", s, b == "--blend" ? "yes" : "no",
               f / w, f ? n / f : 0, 100 * p / t / w, 100 * x / t / w }'
-    kill "$client" 2> /dev/null || true
+    [ -z "$client" ] || kill "$client" 2> /dev/null || true
     tmux -S "$socket" kill-server 2> /dev/null || true
     wait 2> /dev/null || true
   done

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/screen/presenter.h"
 
@@ -48,6 +49,14 @@ void host_finish_signal();
 // Async-signal-safe: puts the terminal back as it was (called from the
 // signal handlers and before any exit after the mode switch).
 void host_emergency_restore();
+
+// ---- Settings file ----
+// Where the settings file is looked for when there is none beside the
+// program, in order: the person's ($XDG_CONFIG_HOME/tintwave/tintwave.ini,
+// by default ~/.config/tintwave/tintwave.ini), then the machine's
+// (/etc/tintwave.ini). The seam's platform_settings_place lists these for
+// this process's environment.
+std::vector<std::string> host_settings_places(const char* config_home, const char* home);
 
 // ---- Messages (TINTWAVE_MESSAGES=dialog) ----
 // With the variable set, the stream (standard output, or standard error for

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "base/platform.h"
 #include "platform/adapter/adapter.h"
@@ -156,6 +158,24 @@ const char* platform_program_path(const char* argument0) {
     }
     path[length] = '\0';
     return path;
+}
+
+std::vector<std::string> host_settings_places(const char* config_home, const char* home) {
+    std::vector<std::string> places;
+    // A relative XDG_CONFIG_HOME is not one, as the base directory rules say.
+    if (config_home && config_home[0] == '/') {
+        places.push_back(std::string(config_home) + "/tintwave/tintwave.ini");
+    } else if (home && home[0] == '/') {
+        places.push_back(std::string(home) + "/.config/tintwave/tintwave.ini");
+    }
+    places.push_back("/etc/tintwave.ini");
+    return places;
+}
+
+const char* platform_settings_place(int16_t k) {
+    static const std::vector<std::string> places =
+        host_settings_places(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    return k >= 0 && static_cast<size_t>(k) < places.size() ? places[static_cast<size_t>(k)].c_str() : nullptr;
 }
 
 void* platform_alloc(size_t size) { return std::malloc(size); }

@@ -84,6 +84,9 @@ public:
     void draw(const IndexedScreen& screen, TerminalRenderer& renderer, int cols, int rows, std::string& out);
     // What the terminal shows is no longer known: the next draw sends every cell.
     void forget();
+    // Takes back the last draw that sent something, whose text was never
+    // sent: the next draw starts from the cells before it. Once only.
+    void retract();
     // The colours the frame is drawn with (direct until set); a change
     // draws every cell again.
     void set_colours(TerminalColours colours);
@@ -112,6 +115,10 @@ private:
     // The terminal's pen and cursor while a frame is written; -1 unknown.
     int64_t pen_fg_ = -1;
     int64_t pen_bg_ = -1;
+    // The pen before the last draw, and whether that draw can be taken back.
+    int64_t pen_before_fg_ = -1;
+    int64_t pen_before_bg_ = -1;
+    bool last_drawn_ = false;
     int cursor_row_ = -1;
     int cursor_col_ = -1;
 };

@@ -14,11 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "formats/scene_reader.h"
 #include "scene/clock.h"
 #include "scene/scene.h"
 #include "showing/keys.h"
 #include "showing/showing.h"
+
+// The viewer's settings file, for its pictures' pace, has no further places
+// in the page.
+const char* platform_settings_place(int16_t) { return nullptr; }
 
 namespace {
 
