@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "player/showing.h"
+#include "showing/showing.h"
 
 #include <climits>
 
 #include "formats/scene_reader.h"
 
-namespace player {
-
-// ---- The showing ----
+namespace showing {
 
 void Showing::show(const scene::Scene& scene, int64_t now_ns) {
     scene_ = &scene;
@@ -22,23 +20,13 @@ void Showing::show(const scene::Scene& scene, int64_t now_ns) {
             smooth_ = smooth_ || scene::changes_between_steps(range);
         }
     }
-    int pixel_x = 1;
-    int pixel_y = 1;
-    formats::pixel_shape(scene, &pixel_x, &pixel_y);
-    screen_.width = scene.width;
-    screen_.height = scene.height;
-    screen_.pixels = scene.pixels.data();
-    screen_.stride = scene.width;
-    screen_.palette = palette_.data();
-    screen_.aspect = {scene.width * pixel_x, scene.height * pixel_y};
-    ++screen_.pixels_serial;
-    ++screen_.palette_serial;
+    formats::pixel_shape(scene, &pixel_x_, &pixel_y_);
     bring_to(now_ns);
 }
 
-void Showing::bring_to(int64_t now_ns) {
+bool Showing::bring_to(int64_t now_ns) {
     if (!scene_) {
-        return;
+        return false;
     }
     scene::Palette palette;
     scene::palette_at(*scene_, scene::seconds_from_ns(clock_.scene_ns(now_ns)), blend_, &palette);
@@ -48,13 +36,16 @@ void Showing::bring_to(int64_t now_ns) {
         bytes[3 * i + 1] = palette[i].g;
         bytes[3 * i + 2] = palette[i].b;
     }
-    if (bytes != palette_) {
-        palette_ = bytes;
-        ++screen_.palette_serial;
+    if (bytes == palette_) {
+        return false;
     }
+    palette_ = bytes;
+    return true;
 }
 
-bool Showing::moving() { return scene_ && moves_ && !clock_.paused() && (smooth_ || blend_); }
+bool Showing::changing_every_moment() const {
+    return scene_ && moves_ && !clock_.paused() && (smooth_ || blend_);
+}
 
 int64_t Showing::next_step_ns(int64_t now_ns) const {
     if (!scene_ || !moves_) {
@@ -63,4 +54,4 @@ int64_t Showing::next_step_ns(int64_t now_ns) const {
     return clock_.next_step_wall_ns(*scene_, now_ns);
 }
 
-}  // namespace player
+}  // namespace showing
