@@ -9,10 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace scene {
+
+struct Day;
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
@@ -99,6 +102,12 @@ struct Scene {
     // does not say.
     int aspect_x = 0;
     int aspect_y = 0;
+    // For a scene that follows the time of day (day.h): its palettes, modes
+    // or timeline, overlays and events; null for any other. Then palette,
+    // colours and ranges above are those of the base scene (a worlds file)
+    // or of the first palette (a Living Worlds Maker file), and the time of
+    // day decides what is shown (day_state_at).
+    std::shared_ptr<const Day> day;
 };
 
 // The stepping is exact for rates up to 2^24 steps a second (the readers
@@ -140,6 +149,11 @@ bool changes_between_steps(const Range& range);
 // (where its shift changes); the other motions are left out, see
 // changes_between_steps. False when no such range moves.
 bool next_step_after(const Scene& scene, const Fraction& t, Fraction* out);
+// The same for a list of ranges (a day's palette in charge).
+bool next_step_after(const std::vector<Range>& ranges, const Fraction& t, Fraction* out);
+// palette_at for colours and ranges apart from a scene (a day's state).
+void palette_at(const Palette& colours, const std::vector<Range>& ranges, const Fraction& t, bool blend,
+                Palette* out);
 
 // The time after which a range is back at its first state: n steps for
 // cycle, 2h for swing, 2n for back_and_forth, n for the sine swings, all
