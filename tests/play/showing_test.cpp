@@ -120,7 +120,9 @@ TEST(PlayShowingKeys, EveryKeyOfTheTableDoesItsAction) {
         {'F', KeyAction::fullscreen}, {'q', KeyAction::end},    {'Q', KeyAction::end},
         {27, KeyAction::end},     {3, KeyAction::end},          {'0', KeyAction::none},
         {'x', KeyAction::none},   {13, KeyAction::none},        {0, KeyAction::none},
-        {255, KeyAction::none},
+        {255, KeyAction::none},   {'.', KeyAction::later},      {',', KeyAction::earlier},
+        {'>', KeyAction::hour_later}, {'<', KeyAction::hour_earlier}, {'w', KeyAction::day_pace},
+        {'W', KeyAction::day_pace}, {'t', KeyAction::wall_clock}, {'T', KeyAction::wall_clock},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(showing::key_action(c.code), c.action) << "key " << c.code;
@@ -159,6 +161,71 @@ TEST(PlayShowingKeys, TheShowingTakesItsOwnKeysAndLeavesThePlayersToThem) {
     EXPECT_TRUE(showing.blend());
     EXPECT_FALSE(showing.clock().paused());
     EXPECT_EQ(showing.clock().speed(), (scene::Fraction{4, 5}));
+}
+
+// The line a key brings stays two seconds, and the player is woken when
+// it goes, also where nothing else will change; another key's line
+// replaces it and starts the two seconds again.
+TEST(PlayShowingKeys, AKeysLineSaysWhatItSetForTwoSeconds) {
+    using showing::KeyAction;
+    scene::Scene still = three_colours();
+    still.ranges.clear();
+    showing::Showing showing;
+    showing.show(still, 0);
+    EXPECT_EQ(showing.line(), nullptr);
+    const uint64_t serial = showing.line_serial();
+    ASSERT_TRUE(showing::take_key(KeyAction::faster, &showing, 1 * S));
+    showing.bring_to(1 * S);
+    ASSERT_NE(showing.line(), nullptr);
+    EXPECT_STREQ(showing.line(), "speed \u00d7 1.25");
+    EXPECT_NE(showing.line_serial(), serial);
+    EXPECT_EQ(showing.next_step_ns(1 * S), 3 * S);
+    ASSERT_TRUE(showing::take_key(KeyAction::blend, &showing, 2 * S));
+    showing.bring_to(3 * S);
+    EXPECT_STREQ(showing.line(), "blend on");
+    EXPECT_EQ(showing.next_step_ns(3 * S), 4 * S);
+    showing.bring_to(4 * S - 1);
+    EXPECT_NE(showing.line(), nullptr);
+    const uint64_t shown = showing.line_serial();
+    showing.bring_to(4 * S);
+    EXPECT_EQ(showing.line(), nullptr);
+    EXPECT_NE(showing.line_serial(), shown);
+    EXPECT_EQ(showing.next_step_ns(4 * S), INT64_MAX);
+    // Space says nothing; the time of day's keys do nothing without a day.
+    const uint64_t quiet = showing.line_serial();
+    for (const KeyAction key : {KeyAction::pause, KeyAction::later, KeyAction::hour_earlier, KeyAction::day_pace,
+                                KeyAction::wall_clock}) {
+        EXPECT_TRUE(showing::take_key(key, &showing, 5 * S));
+    }
+    EXPECT_EQ(showing.line_serial(), quiet);
+}
+
+TEST(PlayShowingKeys, TheLinesTextsForSpeedsAndTimesOfDay) {
+    const struct {
+        scene::Fraction speed;
+        const char* text;
+    } speeds[] = {
+        {{1, 1}, "speed \u00d7 1"},        {{5, 4}, "speed \u00d7 1.25"},     {{25, 16}, "speed \u00d7 1.56"},
+        {{4, 5}, "speed \u00d7 0.8"},      {{1, 8}, "speed \u00d7 0.13"},     {{8, 1}, "speed \u00d7 8"},
+        {{125, 64}, "speed \u00d7 1.95"},  {{199, 100}, "speed \u00d7 1.99"}, {{1999, 1000}, "speed \u00d7 2"},
+    };
+    for (const auto& c : speeds) {
+        EXPECT_EQ(showing::speed_line(c.speed), c.text) << c.speed.num << "/" << c.speed.den;
+    }
+    const struct {
+        int64_t day_ns;
+        const char* text;
+    } times[] = {
+        {0, "00:00"},
+        {(13 * 3600 + 5 * 60 + 59) * S + S - 1, "13:05"},
+        {scene::DAY_NS - 1, "23:59"},
+        {scene::DAY_NS + 61 * S, "00:01"},  // the next day
+        {-1, "23:59"},                       // the day before
+        {-scene::DAY_NS - 3600 * S, "23:00"},
+    };
+    for (const auto& c : times) {
+        EXPECT_EQ(showing::day_time_line(c.day_ns), c.text) << c.day_ns;
+    }
 }
 
 }  // namespace
