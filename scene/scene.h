@@ -122,15 +122,22 @@ int64_t steps_at(const Range& range, const Fraction& t);
 // 0 <= towards < 1 (what blend mixes by). For the motions that follow a real
 // number (back_and_forth, the sine swings) the shift is that number rounded
 // down, next is one more, and towards its fraction. The sine swings' towards
-// is exact to 1/2^24.
+// is exact to 1/2^24, and exact where the sine is 0, 1/2 or 1 either way.
+// `held` is the shift that holds just after t, what a frame starting at t
+// shows without blend: the shift itself, but one less where the real
+// number comes down onto a whole shift at t (the backward half of a
+// back_and_forth range, the falling side of a sine swing), which stands
+// there only at that instant.
 struct Position {
     int64_t shift = 0;
     int64_t next = 0;
     Fraction towards;
+    int64_t held = 0;
 };
 Position position_at(const Range& range, const Fraction& t);
 
-// The palette at time t, every range at its own place. With blend, each
+// The palette at time t, every range at its own place: without blend the
+// shift each range holds just after t (Position::held). With blend, each
 // entry of a range shows the mix of the colour that stands there and the
 // colour that comes there next, by the fraction of the way (per channel,
 // rounded down).
