@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 
 #include "showing/keys.h"
 #include "showing/showing.h"
@@ -161,6 +162,109 @@ TEST(PlayShowingKeys, TheShowingTakesItsOwnKeysAndLeavesThePlayersToThem) {
     EXPECT_TRUE(showing.blend());
     EXPECT_FALSE(showing.clock().paused());
     EXPECT_EQ(showing.clock().speed(), (scene::Fraction{4, 5}));
+}
+
+// 16 x 8 pixels of entry 1, with a day: palette "night" (entry 1 black) at
+// midnight and "noon" (entry 1 at 200, 100, 40) at 12:00 on a timeline, so
+// that entry 1 at T has red floor(200 f), green floor(100 f) and blue
+// floor(40 f), with f the way from the time before to the one after.
+scene::Scene timeline_scene() {
+    scene::Scene s;
+    s.width = 16;
+    s.height = 8;
+    s.pixels.assign(16 * 8, 1);
+    auto day = std::make_shared<scene::Day>();
+    day->timeline = true;
+    scene::DayPalette night;
+    night.name = "night";
+    scene::DayPalette noon;
+    noon.name = "noon";
+    noon.colours[1] = {200, 100, 40};
+    day->palettes = {night, noon};
+    day->modes.push_back({"timeline", {{0, 0, 0}, {43200, 43200, 1}}});
+    s.day = day;
+    return s;
+}
+
+// Entry 1 of the timeline scene at T whole seconds since midnight, in
+// whole numbers: f = way / 43200.
+std::vector<uint8_t> timeline_entry(int64_t seconds) {
+    const int64_t day = (seconds % 86400 + 86400) % 86400;
+    const int64_t way = day < 43200 ? day : 86400 - day;
+    return {static_cast<uint8_t>(200 * way / 43200), static_cast<uint8_t>(100 * way / 43200),
+            static_cast<uint8_t>(40 * way / 43200)};
+}
+
+std::vector<uint8_t> entry_1(const showing::Showing& showing) {
+    return {showing.palette()[3], showing.palette()[4], showing.palette()[5]};
+}
+
+// A scene with a day runs by the day clock: its colours follow the time of
+// day at the day's pace, the keys move it (and say the time), W runs a day
+// in two minutes, Space stops the day with the cycles, and the player is
+// woken when the day's colours change.
+TEST(PlayShowingDay, TheColoursFollowTheDayClockAndItsKeys) {
+    using showing::KeyAction;
+    const scene::Scene s = timeline_scene();
+    showing::Showing showing;
+    showing.day_clock().start(6 * 3600 * S, 86400, 0);
+    showing.show(s, 0);
+    EXPECT_TRUE(showing.has_day());
+    EXPECT_EQ(entry_1(showing), timeline_entry(6 * 3600));
+    const struct {
+        KeyAction key;
+        int64_t seconds;  // the time of day after it
+        const char* line;
+    } steps[] = {
+        {KeyAction::later, 6 * 3600 + 300, "06:05"},       {KeyAction::later, 6 * 3600 + 600, "06:10"},
+        {KeyAction::earlier, 6 * 3600 + 300, "06:05"},     {KeyAction::hour_later, 7 * 3600 + 300, "07:05"},
+        {KeyAction::hour_earlier, 6 * 3600 + 300, "06:05"}, {KeyAction::hour_earlier, 5 * 3600 + 300, "05:05"},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(showing::take_key(step.key, &showing, 0));
+        showing.bring_to(0);
+        EXPECT_EQ(entry_1(showing), timeline_entry(step.seconds)) << step.line;
+        EXPECT_STREQ(showing.line(), step.line);
+    }
+    // Back before midnight and round it: the fade from noon to midnight
+    // goes on into the next day.
+    for (int k = 0; k < 6; ++k) showing::take_key(KeyAction::hour_earlier, &showing, 0);
+    showing.bring_to(0);
+    EXPECT_STREQ(showing.line(), "23:05");
+    EXPECT_EQ(entry_1(showing), timeline_entry(23 * 3600 + 300));
+
+    // At the day's own pace, a minute later is a minute later; the wake
+    // comes no later than the next change of the colours, and by then
+    // they have changed.
+    showing.bring_to(60 * S);
+    EXPECT_EQ(entry_1(showing), timeline_entry(23 * 3600 + 360));
+    const int64_t wake = showing.next_step_ns(60 * S);
+    ASSERT_GT(wake, 60 * S);
+    ASSERT_LT(wake, 60 * S + 216 * S);
+    const std::vector<uint8_t> before = entry_1(showing);
+    int64_t changed = 60 * S;
+    while (changed < wake && (showing.bring_to(changed), entry_1(showing) == before)) changed += S / 4;
+    EXPECT_GE(changed, wake - S / 4) << "the colours changed before the player was woken";
+
+    // W: a day in two minutes, 720 times the pace; Space stops it.
+    ASSERT_TRUE(showing::take_key(KeyAction::day_pace, &showing, 60 * S));
+    EXPECT_STREQ(showing.line(), "23:06, a day in 2 min");
+    showing.bring_to(70 * S);
+    EXPECT_EQ(entry_1(showing), timeline_entry(23 * 3600 + 360 + 7200));  // 01:06
+    ASSERT_TRUE(showing::take_key(KeyAction::pause, &showing, 70 * S));
+    showing.bring_to(100 * S);
+    EXPECT_EQ(entry_1(showing), timeline_entry(3600 + 360));
+    EXPECT_EQ(showing.next_step_ns(100 * S), INT64_MAX) << "paused, the line gone: nothing is to come";
+    ASSERT_TRUE(showing::take_key(KeyAction::day_pace, &showing, 100 * S));
+    EXPECT_STREQ(showing.line(), "01:06, a day in 24 h");
+    // T: the wall clock's time, at the real pace, still paused.
+    ASSERT_TRUE(showing::take_key(KeyAction::wall_clock, &showing, 100 * S, 18 * 3600 * S));
+    EXPECT_STREQ(showing.line(), "18:00");
+    showing.bring_to(200 * S);
+    EXPECT_EQ(entry_1(showing), timeline_entry(18 * 3600));
+    ASSERT_TRUE(showing::take_key(KeyAction::pause, &showing, 200 * S));
+    showing.bring_to(260 * S);
+    EXPECT_EQ(entry_1(showing), timeline_entry(18 * 3600 + 60));
 }
 
 // The line a key brings stays two seconds, and the player is woken when
