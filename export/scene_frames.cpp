@@ -299,7 +299,7 @@ Animation day_animation(const scene::Scene& scene, scene::DayPlanner& planner, c
         }
         scene::day_palette_at(state, t * settings.speed, settings.blend, &now);
         if (k == 0 || moving || screen != last_screen || !same_on(shown, now, last)) {
-            animation.frames.push_back({colours_of(now), screen, t});
+            animation.frames.push_back({now, screen, t});
             last = now;
             last_screen = screen;
         }
@@ -324,7 +324,7 @@ Animation day_frame_at(const scene::Scene& scene, scene::DayPlanner& planner, co
     animation.height = animation.screens.front().height;
     scene::Palette palette;
     scene::day_palette_at(state, t * settings.speed, settings.blend, &palette);
-    animation.frames.push_back({colours_of(palette), 0, scene::Fraction{0, 1}});
+    animation.frames.push_back({palette, 0, scene::Fraction{0, 1}});
     animation.end = scene::Fraction{0, 1};
     return animation;
 }
