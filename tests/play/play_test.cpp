@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "formats/scene_reader.h"
+#include "cli/scene_info.h"
+#include "formats/source_image.h"
+#include "opening/opening.h"
 #include "scene/clock.h"
 #include "tests/play/play_scenes.h"
 #include "tests/support/fixture.h"
@@ -103,7 +105,7 @@ TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
     std::string refused;
     try {
         const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
-        formats::read_scene(text.data(), text.size(), {});
+        opening::read_scene(text.data(), text.size(), {});
     } catch (const formats::FormatError& error) {
         refused = error.what();
     }
@@ -211,8 +213,8 @@ TEST(PlayProgram, WithoutAFileItPlaysTheSamplesOfTheBuildAndOfTheInstallation) {
     fixture::write_file(prefix + "/bin/tintwave.ini", {'2', '5', '0', '\n'});
     const std::vector<uint8_t> bytes = fixture::read_file(lake);
     const std::string viewer = prefix + "/bin/tintwave";
-    const auto expected = formats::describe_scene(
-        formats::read_scene(bytes.data(), bytes.size(), {.viewer_program_path = viewer.c_str()}));
+    const auto expected = cli::describe_scene(
+        opening::read_scene(bytes.data(), bytes.size(), {.viewer_program_path = viewer.c_str()}));
     std::vector<std::string> lines = lines_of(info_of());
     ASSERT_FALSE(lines.empty());
     lines[0] = lines[0].substr(lines[0].find(": ") + 2);
