@@ -71,6 +71,9 @@ TEST(PlayProgram, BadOptionsGetOneLineAndStatusOne) {
         {{"--seconds", "0", "x.lbm"}, "--seconds takes a number of seconds above 0, not 0"},
         {{"--seconds", "-1", "x.lbm"}, "--seconds takes a number of seconds above 0, not -1"},
         {{"--range", "20-10", "x.lbm"}, "--range takes LOW-HIGH"},
+        // So many places that a count of them would overflow.
+        {{"--range", "1-5:0.0000000000000000000000000000000000000000000000000000000000000000001", "x.lbm"},
+         "--range: a rate of steps a second above 0 is wanted"},
         {{"--bogus", "x.lbm"}, "unknown option --bogus"},
         {{"x.lbm", "--speed"}, "--speed needs a value"},
     };
