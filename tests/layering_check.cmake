@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 # that drives them, and the player on top.
 set(layers base picture display animation app scene formats
     platform/adapter platform/posix platform/screen platform/window platform/terminal platform/host
-    platform/dos platform/web player)
+    platform/dos platform/web platform/windows player)
 set(failures)
 # Every folder of the platform is one of the layers, so a new one is checked too.
 file(GLOB platform_parts LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/platform/*)
