@@ -20,6 +20,9 @@ case $action in
     wineserver -w </dev/null >/dev/null 2>&1
     # Persistent until cleanup (or for ten minutes without a program).
     wineserver -p600 </dev/null >/dev/null 2>&1
+    # The first program in a server starts Wine's services, which keep the
+    # output of the program that started them open: this one's, not a test's.
+    wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
     ;;
   cleanup)
     wineserver -k 2>/dev/null || true
