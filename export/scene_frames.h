@@ -66,7 +66,7 @@ bool day_moves(const scene::Scene& scene, scene::DayPlanner& planner, const Scen
 std::string seconds_text(const scene::Fraction& seconds);
 
 // The output size of the scene's picture: the picture in its pixel shape
-// (formats::pixel_shape): wide pixels widen it, each column repeated as
+// (scene::pixel_shape): wide pixels widen it, each column repeated as
 // often as its share of the new width, tall pixels make it taller the same
 // way, so that nothing is dropped; then every pixel scale x scale.
 void scene_size(const scene::Scene& scene, int scale, int64_t* width, int64_t* height);

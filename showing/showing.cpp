@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "formats/scene_reader.h"
-
 namespace showing {
 
 namespace {
@@ -38,7 +36,7 @@ bool Showing::show(const scene::Scene& scene, int64_t now_ns) {
     // A new scene starts playing: the day goes on with it.
     day_clock_.set_paused(false, now_ns);
     note_ranges(scene.ranges);
-    formats::pixel_shape(scene, &pixel_x_, &pixel_y_);
+    scene::pixel_shape(scene, &pixel_x_, &pixel_y_);
     state_known_ = false;
     overlaid_ = false;
     ++pixels_version_;

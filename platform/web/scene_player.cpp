@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The page's scene player: a scene read by the formats/ readers and shown
+// The page's scene player: a scene opened by opening/ and shown
 // by the players' showing (showing/), on a clock that the page's worker
 // gives in wall-clock nanoseconds. The worker asks it for the colours at a
 // moment and for the moment of the next change, and draws; it hands it the
@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/scene_reader.h"
+#include "cli/options.h"
+#include "cli/scene_info.h"
+#include "opening/opening.h"
 #include "scene/clock.h"
 #include "scene/day.h"
 #include "scene/scene.h"
@@ -56,15 +58,25 @@ bool parse_whole(const std::string& text, uint64_t high, uint64_t* out) {
     return true;
 }
 
+// A decimal number above 0, with the limits of a --range rate.
+bool parse_positive(const std::string& text, scene::Fraction* out) {
+    scene::Fraction value;
+    if (!cli::parse_decimal(text, cli::RATE_LIMITS, &value) || value.num == 0) {
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
 // A decimal number or a fraction A/B of two, exactly.
 bool parse_speed(const std::string& text, scene::Fraction* out) {
     const size_t slash = text.find('/');
     if (slash == std::string::npos) {
-        return formats::parse_decimal(text, out);
+        return parse_positive(text, out);
     }
     scene::Fraction a;
     scene::Fraction b;
-    if (!formats::parse_decimal(text.substr(0, slash), &a) || !formats::parse_decimal(text.substr(slash + 1), &b)) {
+    if (!parse_positive(text.substr(0, slash), &a) || !parse_positive(text.substr(slash + 1), &b)) {
         return false;
     }
     *out = a / b;
@@ -88,7 +100,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
                                         double wall_ns, double local_day_ns, double local_date) {
     player = Player{};
     message.clear();
-    formats::SceneOptions options;
+    opening::SceneOptions options;
     bool blend = false;
     scene::Fraction speed{1, 1};
     int64_t time_of_day = -1;
@@ -135,7 +147,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
                 mode = value;
             } else {
                 scene::Range range;
-                if (!formats::parse_range_option(value, &range, &message)) {
+                if (!cli::parse_range_option(value, &range, &message)) {
                     return 0;
                 }
                 options.extra_ranges.push_back(range);
@@ -148,7 +160,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
         }
     }
     try {
-        player.scene = formats::read_scene(data, size, options);
+        player.scene = opening::read_scene(data, size, options);
     } catch (const std::exception& error) {
         message = error.what();
         return 0;
@@ -166,7 +178,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
     player.showing.day_clock().start(time_of_day >= 0 ? time_of_day * NS_PER_S : static_cast<int64_t>(local_day_ns),
                                      static_cast<int64_t>(day_length), wall);
     player.showing.show(player.scene, wall);
-    for (const std::string& line : formats::describe_scene(player.scene)) {
+    for (const std::string& line : cli::describe_scene(player.scene)) {
         message += line + "\n";
     }
     if (player.scene.day) {

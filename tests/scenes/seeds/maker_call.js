@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 LivingWorld({"format": {"version": 2, "type": "living-world"},
  "data": {"name": "tiny", "width": 6, "height": 3,
   "pixels": [0, 1, 1, 2, 2, 3, 0, 1, 2, 2, 3, 3, 1, 1, 2, 3, 3, 0],

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 {format:{version:2,type:'living-world'},
  data:{name:'tiny',width:6,height:3,pixels:[0,1,1,2,2,3,0,1,2,2,3,3,1,1,2,3,3,0],
   paletteInfos:[{id:10,name:'dawn',colors:[[0,0,0],[80,40,40],[200,120,80],[255,200,150]],cycles:[{low:1,high:3,rate:2048,reverse:0}]},
