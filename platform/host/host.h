@@ -207,7 +207,7 @@ int64_t host_virtual_now_ns();
 // stop was requested. Called by host_sleep_until.
 void host_virtual_sleep_until(int64_t deadline_ns);
 
-// ---- Program path (platform/host/host_platform.cpp) ----
+// ---- Program path (host_program_path.cpp; platform/windows on Windows) ----
 // For a tool that runs the viewer's own run: the program path the run sees
 // (and so the settings file it reads) instead of the tool's own. Called by
 // the export tool (and the tests' recorder of the viewer's showing).
