@@ -9,15 +9,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "formats/scene_reader.h"
 #include "platform/host/host.h"
+#include "platform/window/window_presenter.h"
 #include "player/showing.h"
 
 namespace {
@@ -27,7 +31,8 @@ namespace fs = std::filesystem;
 const char USAGE[] =
     "Usage: tintwave-play [options] [FILE...]\n"
     "Plays colour-cycling pictures: IFF ILBM and PBM with their ranges, JSON scenes,\n"
-    "Tintwave's BMP pictures, and any BMP, GIF or PNG. Without a file it plays the samples.\n"
+    "Tintwave's BMP pictures, and any BMP, GIF or PNG. Without a file it plays the samples;\n"
+    "a directory plays every picture in it, by name.\n"
     "Options:\n"
     "  --blend             mix each colour into the next as the colours move\n"
     "  --speed X           play X times as fast, 0.125 to 8 (default 1)\n"
@@ -35,6 +40,10 @@ const char USAGE[] =
     "  --range LOW-HIGH[:STEPS_PER_SECOND][:reverse]\n"
     "                      cycle entries LOW..HIGH of a picture that has no ranges\n"
     "                      of its own (10 steps a second by default; repeatable)\n"
+    "  --next-after S      go on to the next file every S seconds\n"
+    "  --shuffle           play the files in a random order\n"
+    "  --root              draw in the window of XSCREENSAVER_WINDOW, or the root window\n"
+    "  --window-id ID      draw in that X window (decimal or 0x hex); no keys then\n"
     "  --info              print each file's size, colours and ranges, and end\n"
     "  --help              print this text\n"
     "Keys: N or Page Down next file, P or Page Up the one before, 1 to 9 that file,\n"
@@ -56,6 +65,11 @@ struct Options {
     bool blend = false;
     scene::Fraction speed{1, 1};
     int64_t seconds_ns = 0;  // 0: no end
+    int64_t next_after_ns = 0;  // 0: a file stays until a key
+    bool shuffle = false;
+    // Drawing in another program's X window: --root or --window-id.
+    bool foreign = false;
+    unsigned long window = 0;  // 0: the root window
     bool info = false;
     formats::SceneOptions scene;
     std::vector<std::string> files;
@@ -90,6 +104,37 @@ bool parse_decimal(const char* text, scene::Fraction* out) {
     return true;
 }
 
+// Seconds above 0 up to a million, as nanoseconds.
+bool parse_seconds(const char* text, int64_t* ns) {
+    scene::Fraction seconds;
+    if (!parse_decimal(text, &seconds) || seconds.num == 0 || scene::Fraction{1000000, 1} < seconds) {
+        return false;
+    }
+    *ns = std::max<int64_t>(static_cast<int64_t>(static_cast<__int128>(seconds.num) * NS_PER_S / seconds.den), 1);
+    return true;
+}
+
+// An X window's number: decimal, or hexadecimal after 0x; above 0 and
+// within the 32 bits of an X resource.
+bool parse_window_id(const char* text, unsigned long* window) {
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = hex ? text + 2 : text;
+    if (!*digits) return false;
+    uint64_t value = 0;
+    for (const char* p = digits; *p; ++p) {
+        int digit;
+        if (*p >= '0' && *p <= '9') digit = *p - '0';
+        else if (hex && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
+        else if (hex && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
+        else return false;
+        value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+        if (value > 0xffffffffULL) return false;
+    }
+    if (value == 0) return false;
+    *window = static_cast<unsigned long>(value);
+    return true;
+}
+
 // Parses the command line; on a bad one prints its line and gives false.
 bool parse(int argc, char** argv, Options* options, bool* help) {
     for (int k = 1; k < argc; ++k) {
@@ -119,13 +164,36 @@ bool parse(int argc, char** argv, Options* options, bool* help) {
         } else if (arg == "--seconds") {
             const char* text = value("--seconds");
             if (!text) return false;
-            scene::Fraction seconds;
-            if (!parse_decimal(text, &seconds) || seconds.num == 0 || scene::Fraction{1000000, 1} < seconds) {
+            if (!parse_seconds(text, &options->seconds_ns)) {
                 say(std::string(PROGRAM) + ": --seconds takes a number of seconds above 0, not " + text);
                 return false;
             }
-            options->seconds_ns = static_cast<int64_t>(static_cast<__int128>(seconds.num) * NS_PER_S / seconds.den);
-            options->seconds_ns = std::max<int64_t>(options->seconds_ns, 1);
+        } else if (arg == "--next-after") {
+            const char* text = value("--next-after");
+            if (!text) return false;
+            if (!parse_seconds(text, &options->next_after_ns)) {
+                say(std::string(PROGRAM) + ": --next-after takes a number of seconds above 0 up to 1000000, not " +
+                    text);
+                return false;
+            }
+        } else if (arg == "--shuffle") {
+            options->shuffle = true;
+        } else if (arg == "--root") {
+            options->foreign = true;
+            options->window = 0;
+            const char* given = std::getenv("XSCREENSAVER_WINDOW");
+            if (given && *given && !parse_window_id(given, &options->window)) {
+                say(std::string(PROGRAM) + ": XSCREENSAVER_WINDOW is not a window's number: " + given);
+                return false;
+            }
+        } else if (arg == "--window-id") {
+            const char* text = value("--window-id");
+            if (!text) return false;
+            if (!parse_window_id(text, &options->window)) {
+                say(std::string(PROGRAM) + ": --window-id takes a window's number, decimal or 0x hex, not " + text);
+                return false;
+            }
+            options->foreign = true;
         } else if (arg == "--range") {
             const char* text = value("--range");
             if (!text) return false;
@@ -183,11 +251,49 @@ bool read_file(const std::string& name, std::vector<uint8_t>* bytes, std::string
     return true;
 }
 
+// The files to read: each name as given, a directory as the files in it
+// sorted by name (not those whose name starts with a dot, nor the
+// directories in it). A directory that cannot be listed gets its line.
+std::vector<std::string> expand_directories(const std::vector<std::string>& names, bool* all_listed) {
+    std::vector<std::string> files;
+    for (const std::string& name : names) {
+        std::error_code error;
+        if (!fs::is_directory(name, error)) {
+            files.push_back(name);
+            continue;
+        }
+        std::vector<std::string> inside;
+        fs::directory_iterator listing(name, error);
+        for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
+            const fs::path& path = listing->path();
+            std::error_code kind_error;
+            if (path.filename().string().front() == '.' || listing->is_directory(kind_error)) continue;
+            inside.push_back(path.string());
+        }
+        if (error) {
+            say(name + ": " + error.message());
+            *all_listed = false;
+            continue;
+        }
+        if (inside.empty()) {
+            say(name + ": no pictures in this directory");
+            *all_listed = false;
+        }
+        std::sort(inside.begin(), inside.end());
+        files.insert(files.end(), inside.begin(), inside.end());
+    }
+    return files;
+}
+
 // Every file as a scene; a file that cannot be read gets its line.
 std::vector<Entry> read_all(const Options& options, bool* all_read) {
     std::vector<Entry> entries;
     *all_read = true;
-    for (const std::string& name : options.files) {
+    std::vector<std::string> files = expand_directories(options.files, all_read);
+    if (options.shuffle) {
+        std::shuffle(files.begin(), files.end(), std::mt19937_64(std::random_device{}()));
+    }
+    for (const std::string& name : files) {
         std::vector<uint8_t> bytes;
         std::string reason;
         if (read_file(name, &bytes, &reason)) {
@@ -245,6 +351,11 @@ std::string title_of(const Entry& entry) { return fs::path(entry.name).filename(
 // Shows the entries until a key, the window, a signal or --seconds ends it.
 // False when there is no display to show them on.
 bool play(const std::vector<Entry>& entries, const Options& options) {
+    std::unique_ptr<Presenter> foreign;
+    if (options.foreign) {
+        foreign = make_foreign_window_presenter(options.window);
+        host_use_presenter(foreign.get());
+    }
     if (!host_display_probe()) {
         say(std::string(PROGRAM) + ": no display to show the pictures on here");
         return false;
@@ -258,19 +369,32 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
     showing.show(entries[current].scene, start);
     presenter->set_title(title_of(entries[current]));
     if (!host_display_begin(&showing)) {
-        say(std::string(PROGRAM) + ": the display could not show the picture");
+        const std::string failure = presenter->failure();
+        say(std::string(PROGRAM) + ": " + (failure.empty() ? "the display could not show the picture" : failure));
         return false;
     }
     const int64_t end = options.seconds_ns > 0 ? host_now_ns() + options.seconds_ns : INT64_MAX;
+    // With --next-after, the moment the next file comes; a file picked by a
+    // key gets its whole time too.
+    int64_t next_file = options.next_after_ns > 0 ? start + options.next_after_ns : INT64_MAX;
     const auto pick = [&](size_t index) {
         current = index;
-        showing.show(entries[current].scene, host_now_ns());
+        const int64_t now = host_now_ns();
+        showing.show(entries[current].scene, now);
         presenter->set_title(title_of(entries[current]));
+        if (options.next_after_ns > 0) next_file = now + options.next_after_ns;
     };
     bool quit = false;
     while (!quit && !host_stop_requested()) {
-        const int64_t now = host_now_ns();
+        int64_t now = host_now_ns();
         if (now >= end) break;
+        if (now >= next_file) {
+            // On time, so the files keep their even spacing.
+            const int64_t due = next_file;
+            pick((current + 1) % entries.size());
+            next_file = std::max(due + options.next_after_ns, now + 1);
+            now = host_now_ns();
+        }
         // The state of this moment (a step that came), presented once a
         // refresh allows it. The next wake is the next step, or the next
         // refresh after the last present if that comes later: steps that
@@ -280,7 +404,7 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
         host_service();
         const int64_t wake = std::max(showing.next_step_ns(now), host_display_ready_ns());
         // A present a fraction of a millisecond late shows the same state.
-        host_sleep_until(std::min(end, wake), true, false);
+        host_sleep_until(std::min({end, wake, next_file}), true, false);
         for (int key; !quit && (key = host_take_key()) >= 0;) {
             const int64_t at = host_now_ns();
             if (key == 0) {
@@ -322,7 +446,15 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
             }
         }
     }
+    // A window of another program that went away ends the showing as a
+    // failure.
+    const std::string failure = presenter->failure();
     host_display_end();
+    host_use_presenter(nullptr);
+    if (!failure.empty()) {
+        say(std::string(PROGRAM) + ": " + failure);
+        return false;
+    }
     return true;
 }
 
