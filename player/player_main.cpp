@@ -22,7 +22,8 @@
 #include "formats/scene_reader.h"
 #include "platform/host/host.h"
 #include "platform/window/window_presenter.h"
-#include "player/showing.h"
+#include "player/scene_screen.h"
+#include "showing/keys.h"
 
 namespace {
 
@@ -53,11 +54,6 @@ const char USAGE[] =
 
 constexpr char PROGRAM[] = "tintwave-play";
 constexpr int64_t NS_PER_S = 1000000000;
-// Scan codes of the keys that come as 0 and a code.
-constexpr int PAGE_UP = 0x49;
-constexpr int PAGE_DOWN = 0x51;
-constexpr int ESC = 27;
-constexpr int CTRL_C = 3;
 // What the gallery plays: scenes first, the viewer's BMP pictures after.
 const char* const SCENE_EXTENSIONS[] = {".lbm", ".ilbm", ".iff", ".json", ".gif", ".png"};
 
@@ -156,7 +152,7 @@ bool parse(int argc, char** argv, Options* options, bool* help) {
             const char* text = value("--speed");
             if (!text) return false;
             scene::Fraction speed;
-            if (!parse_decimal(text, &speed) || speed < player::SLOWEST || player::FASTEST < speed) {
+            if (!parse_decimal(text, &speed) || speed < scene::SLOWEST || scene::FASTEST < speed) {
                 say(std::string(PROGRAM) + ": --speed takes a number from 0.125 to 8, not " + text);
                 return false;
             }
@@ -361,14 +357,15 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
         return false;
     }
     Presenter* presenter = host_display_presenter();
-    player::Showing showing;
+    player::SceneScreen screen;
+    showing::Showing& showing = screen.showing();
     showing.set_blend(options.blend);
     size_t current = 0;
     const int64_t start = host_now_ns();
     showing.clock().set_speed(options.speed, start);
-    showing.show(entries[current].scene, start);
+    screen.show(entries[current].scene, start);
     presenter->set_title(title_of(entries[current]));
-    if (!host_display_begin(&showing)) {
+    if (!host_display_begin(&screen)) {
         const std::string failure = presenter->failure();
         say(std::string(PROGRAM) + ": " + (failure.empty() ? "the display could not show the picture" : failure));
         return false;
@@ -380,7 +377,7 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
     const auto pick = [&](size_t index) {
         current = index;
         const int64_t now = host_now_ns();
-        showing.show(entries[current].scene, now);
+        screen.show(entries[current].scene, now);
         presenter->set_title(title_of(entries[current]));
         if (options.next_after_ns > 0) next_file = now + options.next_after_ns;
     };
@@ -400,48 +397,37 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
         // refresh after the last present if that comes later: steps that
         // come between two refreshes are presented together, as they stand
         // then.
-        showing.bring_to(now);
+        screen.bring_to(now);
         host_service();
         const int64_t wake = std::max(showing.next_step_ns(now), host_display_ready_ns());
         // A present a fraction of a millisecond late shows the same state.
         host_sleep_until(std::min({end, wake, next_file}), true, false);
         for (int key; !quit && (key = host_take_key()) >= 0;) {
             const int64_t at = host_now_ns();
-            if (key == 0) {
-                const int scan = host_take_key();
-                if (scan == PAGE_DOWN) pick((current + 1) % entries.size());
-                if (scan == PAGE_UP) pick((current + entries.size() - 1) % entries.size());
+            const showing::KeyAction action = key == 0 ? showing::scan_key_action(host_take_key())
+                                                       : showing::key_action(key);
+            if (showing::take_key(action, &showing, at)) {
                 continue;
             }
-            switch (key) {
-                case 'n': case 'N':
+            switch (action) {
+                case showing::KeyAction::next:
                     pick((current + 1) % entries.size());
                     break;
-                case 'p': case 'P':
+                case showing::KeyAction::previous:
                     pick((current + entries.size() - 1) % entries.size());
                     break;
-                case ' ':
-                    showing.clock().set_paused(!showing.clock().paused(), at);
+                case showing::KeyAction::pick:
+                    if (static_cast<size_t>(showing::key_pick(key)) < entries.size()) {
+                        pick(static_cast<size_t>(showing::key_pick(key)));
+                    }
                     break;
-                case 'b': case 'B':
-                    showing.set_blend(!showing.blend());
-                    break;
-                case '+':
-                    showing.clock().set_speed(player::faster(showing.clock().speed()), at);
-                    break;
-                case '-':
-                    showing.clock().set_speed(player::slower(showing.clock().speed()), at);
-                    break;
-                case 'f': case 'F':
+                case showing::KeyAction::fullscreen:
                     presenter->set_fullscreen(!presenter->fullscreen());
                     break;
-                case 'q': case 'Q': case ESC: case CTRL_C:
+                case showing::KeyAction::end:
                     quit = true;
                     break;
                 default:
-                    if (key >= '1' && key <= '9' && static_cast<size_t>(key - '1') < entries.size()) {
-                        pick(static_cast<size_t>(key - '1'));
-                    }
                     break;
             }
         }

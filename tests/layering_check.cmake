@@ -4,10 +4,13 @@ cmake_minimum_required(VERSION 3.25)
 # folder's headers and those of the folders below it, never one above. The
 # platform's folders are layers of their own: the screen and the presenter
 # interface under the window and terminal presenters, those under the host
-# that drives them, and the player on top.
-set(layers base picture display animation app scene formats
+# that drives them. A scene as a player shows it (showing/) is portable and
+# lies under every platform, so that the host's player and the page's scene
+# player both run it. Above the platforms the art the build draws, and the
+# programs on top.
+set(layers base picture display animation app scene formats showing
     platform/adapter platform/posix platform/screen platform/window platform/terminal platform/host
-    platform/dos platform/web player)
+    platform/dos platform/web samples player convert export)
 set(failures)
 # Every folder of the platform is one of the layers, so a new one is checked too.
 file(GLOB platform_parts LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/platform/*)

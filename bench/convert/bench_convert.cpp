@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "formats/byte_run1.h"
-#include "tools/convert/conversion.h"
+#include "convert/conversion.h"
 
 extern char** environ;
 

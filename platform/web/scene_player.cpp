@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The page's scene player: a scene read by the formats/ readers and stepped
-// by the scene/ module, on a clock that the page's worker gives in
-// wall-clock nanoseconds. It keeps what a showing of a scene holds: the
-// scene, blend on or off, the speed (an exact fraction, 1/8 to 8) and the
-// scene's own time in nanoseconds, paused or running; the worker asks it
-// for the colours at a moment and for the moment of the next change, and
-// draws.
+// The page's scene player: a scene read by the formats/ readers and shown
+// by the players' showing (showing/), on a clock that the page's worker
+// gives in wall-clock nanoseconds. The worker asks it for the colours at a
+// moment and for the moment of the next change, and draws; it hands it the
+// showing's keys.
 #include <emscripten.h>
 
 #include <climits>
@@ -19,43 +17,24 @@
 #include "formats/scene_reader.h"
 #include "scene/clock.h"
 #include "scene/scene.h"
+#include "showing/keys.h"
+#include "showing/showing.h"
 
 namespace {
 
 struct Player {
     scene::Scene scene;
     bool open = false;
-    bool blend = false;
-    // The scene's time, speed and pause against the page's clock.
-    scene::SceneClock clock;
-    // Whether the colours can change between steps (blend, or a range that
-    // follows a real number), so that every display frame may differ.
-    bool changes_every_frame = false;
-    bool moves = false;
+    // The scene's time, speed, pause and blend against the page's clock,
+    // and its colours.
+    showing::Showing showing;
 };
 
 Player player;
 std::string message;
-uint8_t palette_out[256 * 3];
 // The state for the page: scene time in ns, speed num and den, paused,
 // blend (as doubles, read straight from memory).
 double state_out[5];
-
-int64_t scene_ns_at(int64_t wall_ns) { return player.clock.scene_ns(wall_ns); }
-
-void update_motion() {
-    player.moves = false;
-    player.changes_every_frame = false;
-    for (const scene::Range& range : player.scene.ranges) {
-        if (!scene::range_moves(range)) {
-            continue;
-        }
-        player.moves = true;
-        if (player.blend || scene::changes_between_steps(range)) {
-            player.changes_every_frame = true;
-        }
-    }
-}
 
 // A decimal number or a fraction A/B of two, exactly.
 bool parse_speed(const std::string& text, scene::Fraction* out) {
@@ -128,10 +107,9 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
         return 0;
     }
     player.open = true;
-    player.blend = blend;
-    player.clock.start(static_cast<int64_t>(wall_ns));
-    player.clock.set_speed(speed, static_cast<int64_t>(wall_ns));
-    update_motion();
+    player.showing.set_blend(blend);
+    player.showing.clock().set_speed(speed, static_cast<int64_t>(wall_ns));
+    player.showing.show(player.scene, static_cast<int64_t>(wall_ns));
     for (const std::string& line : formats::describe_scene(player.scene)) {
         message += line + "\n";
     }
@@ -148,79 +126,49 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* tw_player_pixels() { return player.scene.pix
 
 // The shape of one pixel as shown, width : height.
 EMSCRIPTEN_KEEPALIVE int tw_player_pixel_shape(int want_y) {
-    int x = 1;
-    int y = 1;
-    formats::pixel_shape(player.scene, &x, &y);
-    return want_y ? y : x;
+    return want_y ? player.showing.pixel_y() : player.showing.pixel_x();
 }
 
 // The 256 colours (red, green, blue) at the wall-clock moment.
 EMSCRIPTEN_KEEPALIVE const uint8_t* tw_player_palette(double wall_ns) {
-    scene::Palette palette;
-    scene::palette_at(player.scene, scene::seconds_from_ns(scene_ns_at(static_cast<int64_t>(wall_ns))),
-                      player.blend, &palette);
-    for (int i = 0; i < 256; ++i) {
-        palette_out[3 * i] = palette[i].r;
-        palette_out[3 * i + 1] = palette[i].g;
-        palette_out[3 * i + 2] = palette[i].b;
-    }
-    return palette_out;
+    player.showing.bring_to(static_cast<int64_t>(wall_ns));
+    return player.showing.palette();
 }
 
 // The wall-clock moment of the next change after wall_ns: -1 for none (paused,
 // or nothing moves), 0 for every display frame (blend, or a range that moves
 // between its steps).
 EMSCRIPTEN_KEEPALIVE double tw_player_next_change(double wall_ns) {
-    if (!player.open || player.clock.paused() || !player.moves) {
-        return -1;
-    }
-    if (player.changes_every_frame) {
+    if (player.showing.changing_every_moment()) {
         return 0;
     }
-    const int64_t at = player.clock.next_step_wall_ns(player.scene, static_cast<int64_t>(wall_ns));
+    const int64_t at = player.showing.next_step_ns(static_cast<int64_t>(wall_ns));
     return at == INT64_MAX ? -1 : static_cast<double>(at);
 }
 
-// The keys the player takes: Space pauses and goes on, B turns blend on and
-// off, + and - make it 1.25 times faster and slower (1/8 to 8). 1 when the
-// key was one of them.
+// The showing's keys of the players' table (Space pauses and goes on, B
+// turns blend on and off, + and - make it 1.25 times faster and slower);
+// the page does the others itself. 1 when the key was one of them.
 EMSCRIPTEN_KEEPALIVE int tw_player_key(int key, double wall_ns) {
     if (!player.open) {
         return 0;
     }
-    const int64_t wall = static_cast<int64_t>(wall_ns);
-    switch (key) {
-    case ' ':
-        player.clock.set_paused(!player.clock.paused(), wall);
-        return 1;
-    case 'b':
-    case 'B':
-        player.blend = !player.blend;
-        update_motion();
-        return 1;
-    case '+':
-    case '-': {
-        const scene::Fraction& speed = player.clock.speed();
-        player.clock.set_speed(key == '+' ? scene::faster(speed) : scene::slower(speed), wall);
-        return 1;
-    }
-    default:
-        return 0;
-    }
+    return showing::take_key(showing::key_action(key), &player.showing, static_cast<int64_t>(wall_ns)) ? 1 : 0;
 }
 
 // Puts the scene at scene_ns and pauses it there (for scripts that look at
 // chosen moments).
 EMSCRIPTEN_KEEPALIVE void tw_player_seek(double scene_ns, double wall_ns) {
-    player.clock.hold_at(static_cast<int64_t>(scene_ns), static_cast<int64_t>(wall_ns));
+    player.showing.clock().hold_at(static_cast<int64_t>(scene_ns), static_cast<int64_t>(wall_ns));
 }
 
 EMSCRIPTEN_KEEPALIVE const double* tw_player_state(double wall_ns) {
-    state_out[0] = static_cast<double>(scene_ns_at(static_cast<int64_t>(wall_ns)));
-    state_out[1] = static_cast<double>(player.clock.speed().num);
-    state_out[2] = static_cast<double>(player.clock.speed().den);
-    state_out[3] = player.clock.paused() ? 1 : 0;
-    state_out[4] = player.blend ? 1 : 0;
+    const scene::SceneClock& clock = player.showing.clock();
+    state_out[0] = static_cast<double>(clock.scene_ns(static_cast<int64_t>(wall_ns)));
+    state_out[1] = static_cast<double>(clock.speed().num);
+    state_out[2] = static_cast<double>(clock.speed().den);
+    state_out[3] = clock.paused() ? 1 : 0;
+    state_out[4] = player.showing.blend() ? 1 : 0;
     return state_out;
 }
 

@@ -11,7 +11,7 @@
 
 #include "tests/convert/convert_support.h"
 #include "tests/support/fixture.h"
-#include "tools/convert/conversion.h"
+#include "convert/conversion.h"
 #include "formats/source_image.h"
 
 namespace fs = std::filesystem;

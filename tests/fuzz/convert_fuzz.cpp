@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "tools/convert/conversion.h"
+#include "convert/conversion.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "formats/scene_reader.h"
-#include "player/showing.h"
+#include "scene/clock.h"
 #include "tests/play/play_scenes.h"
 #include "tests/support/fixture.h"
 
@@ -223,7 +223,7 @@ TEST(PlayProgram, WithoutAFileItPlaysTheSamplesOfTheBuildAndOfTheInstallation) {
 // ---- The clock ----
 
 TEST(PlayClock, RunsTimesTheSpeedAndStandsStillWhilePaused) {
-    player::SceneClock clock;
+    scene::SceneClock clock;
     const int64_t s = 1000000000;
     clock.start(10 * s);
     EXPECT_EQ(clock.scene_ns(12 * s), 2 * s);
@@ -245,14 +245,14 @@ TEST(PlayClock, RunsTimesTheSpeedAndStandsStillWhilePaused) {
 TEST(PlayClock, SpeedGoesByAQuarterFromAnEighthToEightTimes) {
     scene::Fraction speed{1, 1};
     std::vector<double> up;
-    for (int k = 0; k < 12; ++k) up.push_back(scene::to_double(speed = player::faster(speed)));
+    for (int k = 0; k < 12; ++k) up.push_back(scene::to_double(speed = scene::faster(speed)));
     EXPECT_DOUBLE_EQ(up[0], 1.25);
     EXPECT_DOUBLE_EQ(up[8], 1.25 * 1.25 * 1.25 * 1.25 * 1.25 * 1.25 * 1.25 * 1.25 * 1.25);
     EXPECT_DOUBLE_EQ(up[9], 8);
     EXPECT_DOUBLE_EQ(up[11], 8);
-    for (int k = 0; k < 30; ++k) speed = player::slower(speed);
+    for (int k = 0; k < 30; ++k) speed = scene::slower(speed);
     EXPECT_DOUBLE_EQ(scene::to_double(speed), 0.125);
-    EXPECT_DOUBLE_EQ(scene::to_double(player::faster(speed)), 0.15625);
+    EXPECT_DOUBLE_EQ(scene::to_double(scene::faster(speed)), 0.15625);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/iff_writer.h"
+#include "samples/iff_writer.h"
 
 namespace iff_check {
 

@@ -10,7 +10,7 @@
 #include "tests/scenes/iff_check.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
-#include "tools/iff_writer.h"
+#include "samples/iff_writer.h"
 
 namespace fs = std::filesystem;
 

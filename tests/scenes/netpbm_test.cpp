@@ -13,7 +13,7 @@
 
 #include "tests/scenes/iff_check.h"
 #include "tests/support/process.h"
-#include "tools/art.h"
+#include "samples/art.h"
 
 namespace {
 

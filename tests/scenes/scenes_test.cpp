@@ -17,7 +17,7 @@
 #include "tests/scenes/iff_check.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
-#include "tools/iff_scenes.h"
+#include "samples/scenes/scenes.h"
 
 namespace fs = std::filesystem;
 using iff_check::be16;

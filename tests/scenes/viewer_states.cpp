@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "platform/host/host.h"
-#include "tools/export/recording.h"
+#include "export/recording.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+// tintwave-convert: brings an IFF ILBM or PBM, GIF, PNG or BMP picture into
+// the viewer's layout. Every message goes to standard error; status 0 after
+// a written file, 1 after any error.
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "base/platform.h"
+#include "base/run.h"
+#include "picture/picture.h"
+#include "platform/host/host.h"
+#include "convert/conversion.h"
+
+namespace {
+
+const char* const USAGE =
+    "Usage: tintwave-convert [options] INPUT OUTPUT.bmp\n"
+    "Converts an IFF ILBM or PBM, GIF, PNG or BMP picture into a Tintwave picture.\n"
+    "Options:\n"
+    "  --range A-B  cycle entries A..B of the input's palette (instead of the file's ranges)\n"
+    "  --loop       cycle back and forth\n"
+    "  --no-loop    cycle continuously (the default)\n"
+    "  --reverse    cycle the other way\n"
+    "  --help       print this text\n";
+
+[[noreturn]] void refuse(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    exit_run(1);
+}
+
+// "A-B": two decimal numbers of up to three digits.
+bool parse_range(const char* text, convert::Settings& settings) {
+    int values[2] = {0, 0};
+    const char* p = text;
+    for (int part = 0; part < 2; ++part) {
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits) {
+            values[part] = values[part] * 10 + (*p - '0');
+        }
+        if (digits == 0 || digits > 3 || *p != (part == 0 ? '-' : '\0')) {
+            return false;
+        }
+        ++p;
+    }
+    settings.has_range = true;
+    settings.range_low = values[0];
+    settings.range_high = values[1];
+    return true;
+}
+
+std::vector<uint8_t> read_input(const char* name) {
+    FILE* stream = open_regular_file(name);
+    if (!stream) {
+        refuse(std::string("tintwave-convert: cannot open ") + name);
+    }
+    std::vector<uint8_t> bytes;
+    if (std::fseek(stream, 0, SEEK_END) == 0) {
+        const long size = std::ftell(stream);
+        if (size > static_cast<long>(convert::MAX_WORK_BYTES)) {
+            std::fclose(stream);
+            refuse(std::string(name) + ": the file is too large (over 64 MiB)");
+        }
+        std::fseek(stream, 0, SEEK_SET);
+        bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    }
+    const bool complete = std::fread(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
+                          !std::ferror(stream);
+    std::fclose(stream);
+    if (!complete) {
+        refuse(std::string("tintwave-convert: cannot read ") + name);
+    }
+    return bytes;
+}
+
+// Writes the picture through the viewer's own parameter writer into a new
+// file, and reads it back with the viewer's loader. Any failure leaves no
+// file behind.
+void write_output(const char* name, const convert::Converted& converted) {
+    std::vector<uint8_t> file = convert::viewer_file(converted);
+    int16_t taken = 0;
+    FILE* output = create_new_file(name, &taken);
+    if (!output) {
+        refuse(taken ? std::string("File already exists: ") + name
+                     : std::string("tintwave-convert: cannot create ") + name);
+    }
+    set_pending_output(name, output);
+    const std::string write_failed = std::string("Write failed: ") + name + ", disk full?";
+    FILE* source = fmemopen(file.data(), file.size(), "rb");
+    if (!source) {
+        refuse("tintwave-convert: out of memory");
+    }
+    const int16_t written =
+        write_parameter_file(source, output, static_cast<int16_t>(converted.cycle_start),
+                             static_cast<int16_t>(converted.loop_mode), 0, static_cast<int32_t>(file.size()));
+    std::fclose(source);
+    if (!written || std::fflush(output) != 0 || fsync(fileno(output)) != 0) {
+        refuse(write_failed);
+    }
+
+    RunOptions options;
+    set_default_options(&options);
+    CycleParams params = {0, 0};
+    static DacPalette palette;
+    int32_t size = 0;
+    FILE* loaded = load_picture(name, &options, &params, &palette, &size);
+    std::vector<uint8_t> rows(file.size() - PIXEL_DATA_OFFSET);
+    bool same = std::fread(rows.data(), 1, rows.size(), loaded) == rows.size() &&
+                std::equal(rows.begin(), rows.end(), file.begin() + PIXEL_DATA_OFFSET);
+    std::fclose(loaded);
+    same = same && params.cycle_start == converted.cycle_start && params.loop_mode == converted.loop_mode;
+    for (int i = 0; i < 256; ++i) {
+        same = same && palette.entries[i][0] == converted.palette[i].r >> 2 &&
+               palette.entries[i][1] == converted.palette[i].g >> 2 &&
+               palette.entries[i][2] == converted.palette[i].b >> 2;
+    }
+    if (!same) {
+        refuse(std::string("tintwave-convert: ") + name + " does not read back as it was written");
+    }
+    set_pending_output(nullptr, nullptr);
+    if (std::fclose(output) != 0) {
+        std::remove(name);
+        std::fprintf(stderr, "%s\n", write_failed.c_str());
+        exit_run(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A file-size limit must show as a failed write, not kill the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    host_install_signal_handlers();
+
+    convert::Settings settings;
+    std::vector<const char*> names;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--loop") {
+            settings.loop = true;
+        } else if (arg == "--no-loop") {
+            settings.loop = false;
+        } else if (arg == "--reverse") {
+            settings.reverse = true;
+        } else if (arg == "--range" || arg.rfind("--range=", 0) == 0) {
+            const char* value = arg == "--range" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 8;
+            if (!value || !parse_range(value, settings)) {
+                refuse(std::string("tintwave-convert: --range needs two palette indices, as in --range 32-47") +
+                       (value ? std::string(", not ") + value : ""));
+            }
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            refuse("tintwave-convert: unknown option " + arg + " (--help lists them)");
+        } else {
+            names.push_back(argv[i]);
+        }
+    }
+    if (names.size() != 2) {
+        std::fputs(USAGE, stderr);
+        return 1;
+    }
+    const char* input_name = names[0];
+    const char* output_name = names[1];
+
+    const std::vector<uint8_t> input = read_input(input_name);
+    convert::Converted converted;
+    try {
+        converted = convert::convert_picture(convert::read_picture(input.data(), input.size()), settings);
+    } catch (const convert::ConvertError& error) {
+        refuse(std::string(input_name) + ": " + error.what());
+    }
+    write_output(output_name, converted);
+    for (const std::string& note : converted.notes) {
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
+    std::fprintf(stderr, "Wrote file: %s: cycle start %d (%d colours), %s\n", output_name,
+                 converted.cycle_start, converted.cycle_start ? 256 - converted.cycle_start : 0,
+                 converted.cycle_start == 0 ? "still"
+                 : converted.loop_mode    ? "back and forth"
+                                          : "continuous");
+    if (converted.steps_per_second > 0) {
+        std::fprintf(stderr, "cycling at %.1f steps/s; for that pace put %d in tintwave.ini\n",
+                     converted.steps_per_second, convert::frame_ms_for_pace(converted.steps_per_second));
+    }
+    return 0;
+}

@@ -1,0 +1,499 @@
+// SPDX-License-Identifier: MIT
+// tintwave-export: a picture's animation, exactly as it is shown, written as
+// GIF, WebP, PNG, MP4 or WebM, looping without a seam wherever it can.
+//
+// The viewer's own picture is shown by the viewer's own run: its command
+// line, loader and loop run a `-1` showing on the emulated adapter under a
+// virtual clock, and every colour-table upload is recorded with its time.
+// Every other file is read as a scene, as the player opens it, and stepped
+// by the scene module at exact times on the file's grid.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/platform.h"
+#include "base/run.h"
+#include "formats/scene_reader.h"
+#include "platform/host/host.h"
+#include "export/encoders.h"
+#include "export/recording.h"
+#include "export/scene_frames.h"
+
+namespace {
+
+using namespace exporter;
+using scene::Fraction;
+
+enum class Format { gif, webp, png, mp4, webm };
+
+// Which kind of input an option belongs to.
+enum class For { viewer, scene };
+
+struct Settings {
+    std::vector<std::string> viewer_letters;  // passed on as given
+    Geometry geometry;
+    long frame = 0;
+    bool frame_given = false;
+    SceneSettings scene;
+    std::vector<scene::Range> ranges;  // --range
+    int fps = 60;
+    bool fps_given = false;
+    Fraction at{0, 1};
+    bool at_given = false;
+    bool loop_options = false;  // --max-loop or --seconds
+    bool quiet = false;
+    // The options that belong to one kind of input, as given, in order.
+    std::vector<std::pair<std::string, For>> kind_options;
+    const char* picture = nullptr;
+    const char* output = nullptr;
+};
+
+// Grid and video rates above this are refused: the frames of a long scene
+// are all held at once.
+constexpr int MAX_FPS = 120;
+constexpr long MAX_SECONDS = 600;
+constexpr int GIF_FPS = 50;  // GIF's shortest delay that browsers honour, 2/100 s
+// The largest output: GIF's 16-bit sizes, and what a frame may take.
+constexpr int64_t MAX_SIDE = 65535;
+constexpr int64_t MAX_PIXELS = int64_t{1} << 26;
+
+void print_usage() {
+    std::printf(
+        "Usage: tintwave-export [options] PICTURE OUTPUT\n"
+        "Writes PICTURE's animation exactly as it is shown, looping without a seam where it can:\n"
+        "Tintwave's own pictures as Tintwave shows them, every other file the player\n"
+        "opens (IFF ILBM/PBM, Canvas Cycle JSON, GIF, PNG, BMP) as the player shows it.\n"
+        "The extension of OUTPUT picks the format:\n"
+        "  .gif   animated GIF, loops for ever\n"
+        "  .webp  animated WebP, lossless, loops for ever\n"
+        "  .png   one still frame\n"
+        "  .mp4   H.264 video (needs ffmpeg)\n"
+        "  .webm  VP9 video (needs ffmpeg)\n"
+        "Options of the viewer, with the same meaning, for Tintwave's pictures:\n"
+        "  -b  -c number  -f  -l  -n  -r  -s\n"
+        "  --aspect    4:3 as on the monitor: rows repeated, 640 x 400 becomes 640 x 480\n"
+        "  --frame K   for .png: the state after K steps (default 0)\n"
+        "Options of the player, for every other file:\n"
+        "  --blend           colours mix between steps; a frame on every step of the grid\n"
+        "  --speed X         X times as fast, 0.125 to 8 (default 1)\n"
+        "  --range LOW-HIGH[:STEPS_PER_SECOND][:reverse]\n"
+        "                    cycle these entries of a picture without ranges of its own\n"
+        "                    (10 steps a second unless given; may be repeated)\n"
+        "  --max-loop L      hold one whole period when the scene repeats within L s (default 60)\n"
+        "  --seconds S       otherwise S seconds (default 10); when given, S seconds in any case\n"
+        "  --fps N           frames a second of a video (default 60) or of a blend (default 50)\n"
+        "  --at T            for .png: the state at T seconds (default 0)\n"
+        "For both:\n"
+        "  --scale N   every pixel N x N, N = 1..8 (default 1)\n"
+        "  --quiet     no progress, notes or result line; errors only\n"
+        "  --help      this text\n");
+}
+
+[[noreturn]] void fail(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    exit_run(1);
+}
+
+bool parse_number(const char* text, long low, long high, long* value) {
+    if (!text || !*text) return false;
+    long number = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        number = number * 10 + (*c - '0');
+        if (number > high) return false;
+    }
+    *value = number;
+    return number >= low;
+}
+
+// A decimal number of seconds or a factor, kept exactly: digits with at
+// most one point and six places after it, from low to high.
+bool parse_decimal(const char* text, const Fraction& low, const Fraction& high, Fraction* value) {
+    if (!text || !*text) return false;
+    int64_t whole = 0, places = 1;
+    bool point = false, digit = false;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '.' && !point) {
+            point = true;
+        } else if (*c >= '0' && *c <= '9' && whole < 1000000000000 && places < 1000000) {
+            whole = whole * 10 + (*c - '0');
+            if (point) places *= 10;
+            digit = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digit) return false;
+    *value = scene::make_fraction(whole, places);
+    return low <= *value && *value <= high;
+}
+
+Settings parse_arguments(int argc, char** argv) {
+    Settings settings;
+    std::vector<const char*> names;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        auto long_value = [&](const char* option) -> const char* {
+            const std::string prefix = std::string(option) + "=";
+            if (argument.rfind(prefix, 0) == 0) return argv[i] + prefix.size();
+            if (i + 1 < argc) return argv[++i];
+            return nullptr;
+        };
+        auto is = [&](const char* option) {
+            return argument == option || argument.rfind(std::string(option) + "=", 0) == 0;
+        };
+        auto belongs = [&](For kind) { settings.kind_options.emplace_back(argument, kind); };
+        if (argument == "--help") {
+            print_usage();
+            std::exit(0);
+        } else if (argument == "--aspect") {
+            settings.geometry.aspect = true;
+            belongs(For::viewer);
+        } else if (argument == "--quiet") {
+            settings.quiet = true;
+        } else if (is("--scale")) {
+            long scale = 0;
+            if (!parse_number(long_value("--scale"), 1, 8, &scale)) fail("Illegal parameter for option --scale");
+            settings.geometry.scale = static_cast<int>(scale);
+            settings.scene.scale = static_cast<int>(scale);
+        } else if (is("--frame")) {
+            belongs(For::viewer);
+            if (!parse_number(long_value("--frame"), 0, 1000000000, &settings.frame)) {
+                fail("Illegal parameter for option --frame");
+            }
+            settings.frame_given = true;
+        } else if (argument == "--blend") {
+            belongs(For::scene);
+            settings.scene.blend = true;
+        } else if (is("--speed")) {
+            belongs(For::scene);
+            if (!parse_decimal(long_value("--speed"), Fraction{1, 8}, Fraction{8, 1}, &settings.scene.speed)) {
+                fail("Illegal parameter for option --speed (0.125 to 8)");
+            }
+        } else if (is("--range")) {
+            belongs(For::scene);
+            const char* text = long_value("--range");
+            scene::Range range;
+            std::string error;
+            if (!text) fail("Illegal parameter for option --range");
+            if (!formats::parse_range_option(text, &range, &error)) fail(error);
+            settings.ranges.push_back(range);
+        } else if (is("--max-loop")) {
+            belongs(For::scene);
+            if (!parse_decimal(long_value("--max-loop"), Fraction{1, 1000000}, Fraction{MAX_SECONDS, 1},
+                               &settings.scene.max_loop) ||
+                settings.scene.max_loop.num == 0) {
+                fail("Illegal parameter for option --max-loop (seconds, above 0 and up to " +
+                     std::to_string(MAX_SECONDS) + ")");
+            }
+            settings.loop_options = true;
+        } else if (is("--seconds")) {
+            belongs(For::scene);
+            if (!parse_decimal(long_value("--seconds"), Fraction{1, 1000000}, Fraction{MAX_SECONDS, 1},
+                               &settings.scene.seconds)) {
+                fail("Illegal parameter for option --seconds (seconds, above 0 and up to " +
+                     std::to_string(MAX_SECONDS) + ")");
+            }
+            settings.scene.seconds_given = true;
+            settings.loop_options = true;
+        } else if (is("--fps")) {
+            belongs(For::scene);
+            long fps = 0;
+            if (!parse_number(long_value("--fps"), 1, MAX_FPS, &fps)) {
+                fail("Illegal parameter for option --fps (1 to " + std::to_string(MAX_FPS) + ")");
+            }
+            settings.fps = static_cast<int>(fps);
+            settings.fps_given = true;
+        } else if (is("--at")) {
+            belongs(For::scene);
+            if (!parse_decimal(long_value("--at"), Fraction{0, 1}, Fraction{1000000000, 1}, &settings.at)) {
+                fail("Illegal parameter for option --at (seconds from 0)");
+            }
+            settings.at_given = true;
+        } else if (argument.size() >= 2 && argument[0] == '-' && argument[1] != '-' &&
+                   std::strchr("bclnrfs", argument[1])) {
+            // The viewer's letters, read by the viewer's own parser.
+            belongs(For::viewer);
+            settings.viewer_letters.push_back(argument);
+            if (argument == "-c" && i + 1 < argc) settings.viewer_letters.push_back(argv[++i]);
+        } else if (argument.size() >= 2 && argument[0] == '-') {
+            fail("Illegal option: " + argument);
+        } else {
+            names.push_back(argv[i]);
+        }
+    }
+    if (names.size() != 2) {
+        fail("Usage: tintwave-export [options] PICTURE OUTPUT (--help lists the options)");
+    }
+    settings.picture = names[0];
+    settings.output = names[1];
+    return settings;
+}
+
+Format format_of(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    std::string extension = dot && !std::strchr(dot, '/') ? dot + 1 : "";
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "gif") return Format::gif;
+    if (extension == "webp") return Format::webp;
+    if (extension == "png") return Format::png;
+    if (extension == "mp4") return Format::mp4;
+    if (extension == "webm") return Format::webm;
+    fail(std::string("Unknown output format: ") + name + " (known: .gif, .webp, .png, .mp4, .webm)");
+}
+
+bool is_video(Format format) { return format == Format::mp4 || format == Format::webm; }
+
+// The options that go with one output format only.
+void check_options_for(const Settings& settings, Format format) {
+    if (settings.frame_given && format != Format::png) fail("Option --frame is only for .png output");
+    if (settings.at_given && format != Format::png) fail("Option --at is only for .png output");
+    if (settings.loop_options && format == Format::png) {
+        fail("Options --max-loop and --seconds are not for .png output (--at picks its moment)");
+    }
+    if (settings.fps_given && !is_video(format) && !(settings.scene.blend && format != Format::png)) {
+        fail("Option --fps is only for video and, with --blend, for .gif and .webp");
+    }
+    if (settings.fps_given && format == Format::gif && settings.fps > GIF_FPS) {
+        fail("Illegal parameter for option --fps (at most 50 for .gif: browsers play shorter delays at 1/10 s)");
+    }
+}
+
+// Frames done of the total, on a terminal's standard error.
+struct ProgressBar {
+    bool shown = false;
+    void operator()(size_t done, size_t total) {
+        constexpr size_t WIDTH = 40;
+        const size_t filled = total ? done * WIDTH / total : WIDTH;
+        std::fprintf(stderr, "\r[%s%s] %zu/%zu frames", std::string(filled, '#').c_str(),
+                     std::string(WIDTH - filled, '.').c_str(), done, total);
+        std::fflush(stderr);
+        shown = true;
+    }
+    void clear() {
+        if (shown) std::fprintf(stderr, "\r%*s\r", 70, "");
+    }
+};
+
+// A terminating signal ended the recorded showing: the output goes, and the
+// process ends by that signal.
+[[noreturn]] void end_by_signal(FILE* out, const char* name) {
+    set_pending_output(nullptr, nullptr);
+    std::fclose(out);
+    std::remove(name);
+    host_finish_signal();
+    std::exit(1);
+}
+
+// The whole input file, or false when it cannot be opened or read (the
+// viewer's loader then says so in its words). Of a file too large to be a
+// scene only the first bytes are read.
+bool read_input(const char* name, std::vector<uint8_t>* bytes, bool* too_large) {
+    constexpr long HEAD = 64;
+    FILE* stream = open_regular_file(name);
+    if (!stream) return false;
+    bool ok = std::fseek(stream, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(stream) : -1;
+    ok = ok && size >= 0 && std::fseek(stream, 0, SEEK_SET) == 0;
+    *too_large = ok && static_cast<uint64_t>(size) > formats::MAX_WORK_BYTES;
+    if (ok) {
+        bytes->resize(static_cast<size_t>(*too_large ? HEAD : size));
+        ok = std::fread(bytes->data(), 1, bytes->size(), stream) == bytes->size() && !std::ferror(stream);
+    }
+    std::fclose(stream);
+    return ok;
+}
+
+// Whether the file goes the viewer's way: a file that cannot be read (the
+// viewer's loader says so in its words), the viewer's own picture (the
+// scene reader's test: what the viewer's loader takes), and a BMP file the
+// scene reader refuses, which the loader refuses as it always has ("File
+// too short", "File too long", "Invalid input file").
+bool goes_to_viewer(const std::vector<uint8_t>& bytes, bool readable, bool too_large) {
+    if (!readable) return true;
+    const char* kind = formats::sniff_format(bytes.data(), bytes.size());
+    const bool bmp = kind && std::strcmp(kind, "bmp") == 0;
+    if (too_large) return bmp;
+    scene::Scene picture;
+    if (formats::read_viewer_picture(bytes.data(), bytes.size(), nullptr, &picture)) return true;
+    if (!bmp) return false;
+    try {
+        formats::read_scene(bytes.data(), bytes.size(), formats::SceneOptions{});
+    } catch (const formats::FormatError&) {
+        return true;
+    }
+    return false;
+}
+
+// Refuses the first option, in command-line order, that belongs to the
+// other kind of input.
+void refuse_options_not_for(const Settings& settings, For kind) {
+    for (const auto& [argument, belongs] : settings.kind_options) {
+        if (belongs != kind) fail("Illegal option: " + argument);
+    }
+}
+
+Progress progress_for(const Settings& settings, ProgressBar* bar) {
+    if (settings.quiet || !isatty(STDERR_FILENO)) return {};
+    return [bar](size_t done, size_t total) { (*bar)(done, total); };
+}
+
+Written encode(const Animation& animation, Format format, size_t png_frame, const std::string& ffmpeg, FILE* out,
+               const Progress& progress) {
+    switch (format) {
+        case Format::gif: return write_gif(animation, out, progress);
+        case Format::webp: return write_webp(animation, out, progress);
+        case Format::png: return write_png(animation, png_frame, out);
+        case Format::mp4:
+        case Format::webm:
+            return write_video(animation, format == Format::mp4 ? VideoKind::mp4 : VideoKind::webm, ffmpeg, out,
+                               progress);
+    }
+    return {};
+}
+
+void note(const Settings& settings, const std::string& text) {
+    if (!settings.quiet) std::fprintf(stderr, "Note: %s\n", text.c_str());
+}
+
+// The viewer's picture, recorded from the viewer's own showing.
+Animation viewer_animation(const Settings& settings, const char* program, bool readable) {
+    // A file that cannot be read is the viewer's to refuse, whatever the
+    // options.
+    if (readable) refuse_options_not_for(settings, For::viewer);
+    std::vector<std::string> viewer = {program, "-1"};
+    viewer.insert(viewer.end(), settings.viewer_letters.begin(), settings.viewer_letters.end());
+    viewer.push_back(settings.picture);
+    const Cycle cycle = record_cycle(viewer);
+    if (host_stop_signal() != 0) return {};
+    if (cycle.states.empty()) fail("Nothing was shown: " + std::string(settings.picture));
+    if (cycle.still) note(settings, "nothing in this picture moves (cycle start 0, 255 or 256): one still frame");
+    return animation_of_cycle(cycle, settings.geometry);
+}
+
+// Any other file, read as the player reads it and stepped by the scene
+// module.
+Animation scene_animation_for(const Settings& settings, const std::vector<uint8_t>& bytes, Format format,
+                              const std::string& viewer_path) {
+    refuse_options_not_for(settings, For::scene);
+    formats::SceneOptions options;
+    options.extra_ranges = settings.ranges;
+    options.viewer_program_path = viewer_path.c_str();
+    scene::Scene scene;
+    try {
+        scene = formats::read_scene(bytes.data(), bytes.size(), options);
+    } catch (const formats::FormatError& error) {
+        fail(std::string(settings.picture) + ": " + error.what());
+    }
+    if (!settings.ranges.empty()) {
+        for (const scene::Range& range : scene.ranges) {
+            if (range.origin != "--range") {
+                note(settings, "the file has colour cycling of its own; --range is not used");
+                break;
+            }
+        }
+    }
+    int64_t width = 0, height = 0;
+    scene_size(scene, settings.scene.scale, &width, &height);
+    if (width > MAX_SIDE || height > MAX_SIDE || width * height > MAX_PIXELS) {
+        fail("The frames would be " + std::to_string(width) + " x " + std::to_string(height) +
+             ": at most 65535 pixels a side and 64 Mi pixels in all");
+    }
+    if (format == Format::png) return scene_frame_at(scene, settings.scene, settings.at);
+
+    const Span span = file_span(scene, settings.scene);
+    if (span.still) note(settings, "nothing in this picture moves (no range of colours cycles): one still frame");
+    if (!span.note.empty()) note(settings, span.note);
+    // GIF and WebP frames on a grid of 1/50 s, the shortest delay browsers
+    // honour in a GIF; a video's and a blend's at their frame rate.
+    const bool video = is_video(format);
+    const int grid_fps = video || settings.fps_given ? settings.fps : GIF_FPS;
+    const Fraction step{1, grid_fps};
+    const Fraction unit = video ? step : format == Format::gif ? Fraction{1, 100} : Fraction{1, 1000};
+    const int64_t min_units = format == Format::gif ? 2 : 1;
+    return scene_animation(scene, settings.scene, span, step, unit, min_units);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A file-size limit must show as a failed write, not kill the process;
+    // a dead ffmpeg as a failed write to its pipe.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    host_install_signal_handlers();
+
+    if (argc <= 1) {
+        print_usage();
+        return 0;
+    }
+    const Settings settings = parse_arguments(argc, argv);
+    const Format format = format_of(settings.output);
+    check_options_for(settings, format);
+    const std::string ffmpeg = is_video(format) ? find_ffmpeg() : std::string();
+    if (is_video(format) && ffmpeg.empty()) fail("ffmpeg not found: install it to write .mp4 or .webm files");
+
+    // Created the way the viewer's -w creates its copy; every early end
+    // from here on removes it.
+    int16_t taken = 0;
+    FILE* out = create_new_file(settings.output, &taken);
+    if (!out) {
+        fail((taken ? "File already exists: " : "Cannot open file: ") + std::string(settings.output));
+    }
+    set_pending_output(settings.output, out);
+
+    // The viewer's settings file is read, the one beside the viewer
+    // installed with this program: tintwave.ini next to tintwave-export.
+    std::string viewer_path = platform_program_path(argv[0]);
+    const size_t slash = viewer_path.rfind('/');
+    viewer_path = (slash == std::string::npos ? std::string() : viewer_path.substr(0, slash + 1)) + "tintwave";
+    host_use_program_path(viewer_path.c_str());
+
+    // The viewer's picture, or a scene, by its content.
+    std::vector<uint8_t> bytes;
+    bool too_large = false;
+    const bool readable = read_input(settings.picture, &bytes, &too_large);
+    const bool viewer = goes_to_viewer(bytes, readable, too_large);
+    if (!viewer && too_large) fail(std::string(settings.picture) + ": the file is too large (over 64 MiB)");
+    const Animation animation = viewer ? viewer_animation(settings, argv[0], readable)
+                                       : scene_animation_for(settings, bytes, format, viewer_path);
+    if (host_stop_signal() != 0) end_by_signal(out, settings.output);
+
+    ProgressBar bar;
+    const Written written = encode(animation, format, static_cast<size_t>(settings.frame), ffmpeg, out,
+                                   progress_for(settings, &bar));
+    bar.clear();
+    if (host_stop_signal() != 0) end_by_signal(out, settings.output);
+    if (!written.ok && !written.error.empty()) fail("Encoding failed: " + std::string(settings.output) + ": " + written.error);
+
+    // Complete only once flushed and closed.
+    bool ok = written.ok && std::fflush(out) == 0;
+    int error = ok ? 0 : errno;
+    struct stat info = {};
+    ok = ok && fstat(fileno(out), &info) == 0;
+    set_pending_output(nullptr, nullptr);
+    if (std::fclose(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        std::remove(settings.output);
+        std::printf("Write failed: %s: %s\n", settings.output, std::strerror(error ? error : EIO));
+        return 1;
+    }
+    if (written.raised_delays) {
+        note(settings, "GIF delays under 2/100 s are raised to 2/100 s: browsers play shorter ones at 1/10 s");
+    }
+    if (!settings.quiet) {
+        std::printf("Wrote %s: %zu frames, %d x %d, %lld bytes\n", settings.output, written.frames,
+                    animation.width, animation.height, static_cast<long long>(info.st_size));
+    }
+    return 0;
+}

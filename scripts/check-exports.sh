@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Compares two builds' exports byte for byte, for a change that must leave
+# every written file as it was (a move, a rename, a new shape of the code):
+#
+#   scripts/check-exports.sh BUILD_A BUILD_B [WORK_DIRECTORY]
+#
+# The sample pictures and scenes each build drew must be the same files.
+# Then every one of them (BUILD_A's copies, so both exporters read the same
+# bytes) is exported by each build's tintwave-export as GIF, WebP and PNG,
+# with the default options and with a second set that takes other paths
+# (the 640x480 mode and the pixel aspect for the pictures; blending, speed
+# and scale for the scenes), and each pair of files is compared with cmp.
+# Prints one line for each file that differs and a count at the end; the
+# status is 0 when every file is the same, 1 otherwise, 2 on bad use.
+set -u
+
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: $0 BUILD_A BUILD_B [WORK_DIRECTORY]" >&2
+    exit 2
+fi
+build_a=$1
+build_b=$2
+for build in "$build_a" "$build_b"; do
+    if [ ! -x "$build/tintwave-export" ] || [ ! -d "$build/samples" ]; then
+        echo "check-exports: $build: no tintwave-export or samples folder (build it first)" >&2
+        exit 2
+    fi
+done
+if [ $# -eq 3 ]; then
+    work=$3
+    mkdir -p "$work" || exit 2
+else
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work/a" "$work/b"
+
+checked=0
+differing=0
+compare() {  # compare NAME FILE_A FILE_B
+    checked=$((checked + 1))
+    if ! cmp -s "$2" "$3"; then
+        echo "differs: $1"
+        differing=$((differing + 1))
+    fi
+}
+
+inputs=()
+for sample in "$build_a"/samples/*.bmp "$build_a"/samples/*.lbm; do
+    [ -e "$sample" ] || continue
+    name=$(basename "$sample")
+    inputs+=("$sample")
+    if [ -e "$build_b/samples/$name" ]; then
+        compare "samples/$name" "$sample" "$build_b/samples/$name"
+    else
+        echo "differs: samples/$name is missing from $build_b"
+        differing=$((differing + 1))
+    fi
+done
+if [ ${#inputs[@]} -eq 0 ]; then
+    echo "check-exports: $build_a/samples holds no pictures" >&2
+    exit 2
+fi
+
+# Writes one export with both builds and compares them.
+export_both() {  # export_both INPUT OUTPUT_NAME OPTION...
+    local input=$1 output=$2
+    shift 2
+    local side build
+    for side in a b; do
+        if [ $side = a ]; then build=$build_a; else build=$build_b; fi
+        if ! "$build/tintwave-export" --quiet "$@" "$input" "$work/$side/$output" \
+                >"$work/$side/$output.out" 2>&1; then
+            echo "failed: $build: $output ($(head -n 1 "$work/$side/$output.out"))"
+            differing=$((differing + 1))
+            return
+        fi
+    done
+    compare "$output" "$work/a/$output" "$work/b/$output"
+}
+
+for input in "${inputs[@]}"; do
+    name=$(basename "$input")
+    stem=${name%.*}
+    for extension in gif webp png; do
+        export_both "$input" "$stem.$extension"
+        case $name in
+            *.bmp)
+                if [ $extension = png ]; then
+                    export_both "$input" "$stem-b-aspect.$extension" -b --aspect --frame 3
+                else
+                    export_both "$input" "$stem-b-aspect.$extension" -b --aspect
+                fi
+                ;;
+            *)
+                if [ $extension = png ]; then
+                    export_both "$input" "$stem-blend.$extension" --blend --at 1.3 --scale 2
+                else
+                    export_both "$input" "$stem-blend.$extension" --blend --speed 2 --seconds 2 --fps 25
+                fi
+                ;;
+        esac
+    done
+done
+
+echo "check-exports: $checked files compared, $differing differ"
+[ $differing -eq 0 ]
