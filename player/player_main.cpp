@@ -247,55 +247,38 @@ bool read_file(const std::string& name, std::vector<uint8_t>* bytes, std::string
     return true;
 }
 
-// The files to read: each name as given, a directory as the files in it
-// sorted by name (not those whose name starts with a dot, nor the
-// directories in it). A directory that cannot be listed gets its line.
-std::vector<std::string> expand_directories(const std::vector<std::string>& names, bool* all_listed) {
-    std::vector<std::string> files;
-    for (const std::string& name : names) {
-        std::error_code error;
-        if (!fs::is_directory(name, error)) {
-            files.push_back(name);
-            continue;
-        }
-        std::vector<std::string> inside;
-        fs::directory_iterator listing(name, error);
-        for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
-            const fs::path& path = listing->path();
-            std::error_code kind_error;
-            if (path.filename().string().front() == '.' || listing->is_directory(kind_error)) continue;
-            inside.push_back(path.string());
-        }
-        if (error) {
-            say(name + ": " + error.message());
-            *all_listed = false;
-            continue;
-        }
-        if (inside.empty()) {
-            say(name + ": no pictures in this directory");
-            *all_listed = false;
-        }
-        std::sort(inside.begin(), inside.end());
-        files.insert(files.end(), inside.begin(), inside.end());
+// A directory's files sorted by name (not those whose name starts with a
+// dot, nor the directories in it); false with its line when it cannot be
+// listed or has none.
+bool list_directory(const std::string& name, std::vector<std::string>* files) {
+    std::error_code error;
+    fs::directory_iterator listing(name, error);
+    for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
+        const fs::path& path = listing->path();
+        std::error_code kind_error;
+        if (path.filename().string().front() == '.' || listing->is_directory(kind_error)) continue;
+        files->push_back(path.string());
     }
-    return files;
+    if (error || files->empty()) {
+        say(name + ": " + (error ? error.message() : "no pictures in this directory"));
+        return false;
+    }
+    std::sort(files->begin(), files->end());
+    return true;
 }
 
-// Every file as a scene; a file that cannot be read gets its line.
+// Every file as a scene, a directory as every file in it; a file that
+// cannot be read gets its line.
 std::vector<Entry> read_all(const Options& options, bool* all_read) {
     std::vector<Entry> entries;
     *all_read = true;
-    std::vector<std::string> files = expand_directories(options.files, all_read);
-    if (options.shuffle) {
-        std::shuffle(files.begin(), files.end(), std::mt19937_64(std::random_device{}()));
-    }
-    for (const std::string& name : files) {
+    const auto read_one = [&](const std::string& name) {
         std::vector<uint8_t> bytes;
         std::string reason;
         if (read_file(name, &bytes, &reason)) {
             try {
                 entries.push_back({name, formats::read_scene(bytes.data(), bytes.size(), options.scene)});
-                continue;
+                return;
             } catch (const formats::FormatError& error) {
                 reason = error.what();
             } catch (const std::bad_alloc&) {
@@ -304,6 +287,19 @@ std::vector<Entry> read_all(const Options& options, bool* all_read) {
         }
         say(name + ": " + reason);
         *all_read = false;
+    };
+    for (const std::string& given : options.files) {
+        std::error_code error;
+        if (!fs::is_directory(given, error)) {
+            read_one(given);
+            continue;
+        }
+        std::vector<std::string> inside;
+        *all_read = list_directory(given, &inside) && *all_read;
+        for (const std::string& name : inside) read_one(name);
+    }
+    if (options.shuffle) {
+        std::shuffle(entries.begin(), entries.end(), std::mt19937_64(std::random_device{}()));
     }
     return entries;
 }
