@@ -11,12 +11,6 @@ namespace {
 
 bool is_whole(const scene::Fraction& f) { return f.den == 1; }
 
-Colours colours_of(const scene::Palette& palette) {
-    Colours colours;
-    for (size_t i = 0; i < palette.size(); ++i) colours[i] = {palette[i].r, palette[i].g, palette[i].b};
-    return colours;
-}
-
 // Which palette entries the picture shows.
 std::array<bool, 256> shown_entries(const scene::Scene& scene) {
     std::array<bool, 256> shown{};
@@ -149,7 +143,7 @@ Animation scene_animation(const scene::Scene& scene, const SceneSettings& settin
         if (k > 0 && !(t < span.length)) break;
         scene::palette_at(scene, t * settings.speed, settings.blend, &now);
         if (k == 0 || !same_on(shown, now, last)) {
-            animation.frames.push_back({colours_of(now), 0, t});
+            animation.frames.push_back({now, 0, t});
             last = now;
         }
         if (span.still) break;
@@ -166,7 +160,7 @@ Animation scene_frame_at(const scene::Scene& scene, const SceneSettings& setting
     Animation animation = empty_animation(scene, settings);
     scene::Palette palette;
     scene::palette_at(scene, t * settings.speed, settings.blend, &palette);
-    animation.frames.push_back({colours_of(palette), 0, scene::Fraction{0, 1}});
+    animation.frames.push_back({palette, 0, scene::Fraction{0, 1}});
     animation.end = scene::Fraction{0, 1};
     return animation;
 }

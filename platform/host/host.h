@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/screen/presenter.h"
 
@@ -55,6 +56,11 @@ void host_messages_begin(int fd = 1);
 // With the variable set and a nonzero status, shows that line in a message
 // box and waits for it to be closed.
 void host_messages_end(int status);
+// When the last line is one of lines (a list ended by null), the box shows
+// note beneath it. Both must outlive the run.
+void host_messages_note(const char* const* lines, const char* note);
+// The text of the box for a last line: the line, and the note it takes.
+std::string host_message_box_text(const std::string& line);
 
 // ---- Keys ----
 void host_push_key(uint8_t code);

@@ -22,6 +22,8 @@ namespace {
 
 bool dialog_wanted = false;
 int message_fd = STDOUT_FILENO;
+const char* const* noted_lines = nullptr;
+const char* note_text = nullptr;
 std::string last_line;
 std::string current_line;
 
@@ -74,6 +76,18 @@ void host_messages_begin(int fd) {
     dialog_wanted = true;
 }
 
+void host_messages_note(const char* const* lines, const char* note) {
+    noted_lines = lines;
+    note_text = note;
+}
+
+std::string host_message_box_text(const std::string& line) {
+    for (const char* const* noted = noted_lines; noted && *noted; ++noted) {
+        if (line == *noted) return line + "\n\n" + note_text;
+    }
+    return line;
+}
+
 void host_messages_end(int status) {
     if (!dialog_wanted) return;
     dialog_wanted = false;
@@ -81,5 +95,6 @@ void host_messages_end(int status) {
     const std::string& line = current_line.empty() ? last_line : current_line;
     if (status == 0 || line.empty()) return;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, PROGRAM_NAME, line.c_str(), nullptr);
+    const std::string text = host_message_box_text(line);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, PROGRAM_NAME, text.c_str(), nullptr);
 }

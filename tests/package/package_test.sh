@@ -93,13 +93,13 @@ for file in "$entry" "$play_entry" "$menu_entry"; do
     file -b "$picture" | grep -q "PNG image data, ${size/x/ x }," || fail "$picture is not a ${size} PNG: $(file -b "$picture")"
   done
 done
-# "Open with": BMP files in the viewer, out of the menu, never a default.
+# "Open with": BMP and ILBM files in the player, out of the menu, never a
+# default; the viewer's own entry names no file type.
 [ "$(key Exec "$entry")" = "$launcher tintwave %f" ] || fail "Exec of tintwave.desktop: $(key Exec "$entry")"
-grep -qx 'MimeType=image/bmp;' "$entry" || fail "no MimeType=image/bmp"
-grep -qx 'NoDisplay=true' "$entry" || fail "the Open-with entry shows in the menu"
-# "Open with" for ILBM pictures in the player, the same way.
+if grep -q '^MimeType=' "$entry"; then fail "the viewer's entry is offered for files: $(key MimeType "$entry")"; fi
+grep -qx 'NoDisplay=true' "$entry" || fail "the viewer's entry shows in the menu"
 [ "$(key Exec "$play_entry")" = "$launcher tintwave-play %F" ] || fail "Exec of tintwave-play.desktop: $(key Exec "$play_entry")"
-grep -qx 'MimeType=image/x-ilbm;' "$play_entry" || fail "no MimeType=image/x-ilbm"
+grep -qx 'MimeType=image/x-ilbm;image/bmp;' "$play_entry" || fail "the player's MimeType: $(key MimeType "$play_entry")"
 grep -qx 'NoDisplay=true' "$play_entry" || fail "the player's Open-with entry shows in the menu"
 if dpkg-deb -c "$deb" | grep -Eq 'mimeapps\.list|defaults\.list'; then fail "the package sets a default application"; fi
 # The menu entry: the gallery, shown in the menu.
@@ -107,6 +107,49 @@ if dpkg-deb -c "$deb" | grep -Eq 'mimeapps\.list|defaults\.list'; then fail "the
 [ "$(key Name "$menu_entry")" = Tintwave ] || fail "menu entry's name: $(key Name "$menu_entry")"
 [ "$(key Categories "$menu_entry")" = 'Graphics;Viewer;' ] || fail "menu entry's categories: $(key Categories "$menu_entry")"
 if grep -q '^NoDisplay=true' "$menu_entry"; then fail "the menu entry is hidden"; fi
+
+# What a desktop takes for a BMP file, and what /etc/mailcap runs for one,
+# with the package's entries alone and beside another BMP viewer (eog's
+# installed entry): xdg-mime's choice over the entries and the cache
+# update-desktop-database makes of them (as the package's trigger does), in
+# a home with no choices of its own; and the mailcap lines of Debian's
+# update-mime, its paths pointed at these entries.
+other_viewer=/usr/share/applications/org.gnome.eog.desktop
+update_mime=$(command -v update-mime || echo /usr/sbin/update-mime)
+for system in alone beside-eog; do
+  apps=$work/$system/applications
+  mkdir -p "$apps" "$work/$system/home" "$work/$system/mime-packages"
+  cp "$entry" "$play_entry" "$menu_entry" "$apps/"
+  if [ $system = beside-eog ]; then
+    [ -e "$other_viewer" ] || { echo "eog is not installed: the entries are not tried beside it"; continue; }
+    cp "$other_viewer" "$apps/"
+  fi
+  update-desktop-database "$apps"
+  default=$(env -i PATH="$PATH" HOME="$work/$system/home" XDG_DATA_HOME="$work/$system/home/data" \
+            XDG_CONFIG_HOME="$work/$system/home/config" XDG_CONFIG_DIRS="$work/$system/none" \
+            XDG_DATA_DIRS="$work/$system" xdg-mime query default image/bmp)
+  [ -x "$update_mime" ] || { echo "update-mime is not installed: no mailcap"; continue; }
+  sed -e "s|^my \$conffile\s*=.*|my \$conffile = '$work/$system/none';|" \
+      -e "s|^my \$mailcap\s*=.*|my \$mailcap = '$work/$system/mailcap';|" \
+      -e "s|^my \$mimedir\s*=.*|my \$mimedir = '$work/$system/mime-packages';|" \
+      -e "s|^my \$appsdir\s*=.*|my \$appsdir = '$apps';|" \
+      -e "s|^my \$orderfile\s*=.*|my \$orderfile = '$work/$system/none';|" "$update_mime" > "$work/update-mime"
+  env -u DPKG_RUNNING_VERSION perl "$work/update-mime" || fail "update-mime over the entries ($system)"
+  bmp_line=$(grep -m1 '^image/bmp;' "$work/$system/mailcap" || true)
+  if grep -q "desktop-start tintwave %s" "$work/$system/mailcap"; then
+    fail "mailcap hands files to the viewer ($system): $(grep 'desktop-start tintwave %s' "$work/$system/mailcap")"
+  fi
+  case $system in
+    alone)
+      [ "$default" = tintwave-play.desktop ] || fail "alone, the default for BMP is $default, not the player"
+      [[ $bmp_line == "image/bmp; $launcher tintwave-play %s;"* ]] || fail "alone, mailcap's BMP line: $bmp_line" ;;
+    beside-eog)
+      [ "$default" = org.gnome.eog.desktop ] || fail "beside eog, the default for BMP is $default"
+      [[ $bmp_line == "image/bmp; eog %s;"* ]] || fail "beside eog, mailcap's first BMP line: $bmp_line"
+      grep -q "^image/bmp; $launcher tintwave-play %s;" "$work/$system/mailcap" ||
+        fail "beside eog, mailcap has no line for the player" ;;
+  esac
+done
 
 # The launcher: the named program of its own installation, full screen and
 # with the message box, whatever the caller's environment says; tried with

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <thread>
@@ -103,6 +104,44 @@ TEST(MessageBox, AFailedRunShowsItsLineAndWaitsForTheBox) {
         EXPECT_EQ(result.out, "Tintwave: cannot open " + name + "\n");
     }
     EXPECT_GT(widths[1], widths[0] + 100);
+}
+
+// The height of the box a run of picture shows, once it has closed it.
+int box_height(xtest::XServer& x, const std::string& picture, std::string* out) {
+    auto run = start(x, picture, true);
+    const auto box = find_box(x, TITLE, 10);
+    if (!box) return 0;
+    const int height = x.window_rect(*box).height;
+    x.close_window(*box);
+    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return 0;
+    *out = run.get().out;
+    return height;
+}
+
+// An ordinary BMP of another size, as a desktop hands the viewer one: the box
+// under the loader's line says what the viewer takes (four more lines), and
+// the program's own words stay the same.
+TEST(MessageBox, ARefusedPictureSaysWhatTheViewerTakes) {
+    if (!xtest::xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
+    xtest::XServer x(1280, 600);
+    ASSERT_TRUE(x.ok());
+    const std::string ordinary = process::temp_dir() + "/ordinary.bmp";
+    {
+        // 200 x 100, 8 bits: a 54-byte header, 256 colours and the rows.
+        std::string bytes(54 + 1024 + 200 * 100, '\0');
+        auto put32 = [&](size_t at, uint32_t v) { for (int k = 0; k < 4; ++k) bytes[at + k] = char(v >> (8 * k)); };
+        bytes[0] = 'B', bytes[1] = 'M';
+        put32(2, uint32_t(bytes.size())), put32(10, 54 + 1024), put32(14, 40), put32(18, 200), put32(22, 100);
+        bytes[26] = 1, bytes[28] = 8;
+        std::ofstream(ordinary, std::ios::binary) << bytes;
+    }
+    std::string refused_out, missing_out;
+    const int refused = box_height(x, ordinary, &refused_out);
+    const int missing = box_height(x, process::temp_dir() + "/missing.bmp", &missing_out);
+    ASSERT_GT(refused, 0) << "no box for the refused picture";
+    ASSERT_GT(missing, 0) << "no box for the missing file";
+    EXPECT_EQ(refused_out, "File too short\n");
+    EXPECT_GT(refused, missing + 40) << "the box of a refused picture holds no more than its line";
 }
 
 TEST(MessageBox, NoBoxWithoutTheVariableOrWithoutAnError) {
