@@ -19,7 +19,10 @@
 
 #include "base/platform.h"
 #include "base/run.h"
-#include "formats/scene_reader.h"
+#include "cli/options.h"
+#include "cli/whole_file.h"
+#include "formats/source_image.h"
+#include "opening/opening.h"
 #include "platform/host/host.h"
 #include "export/encoders.h"
 #include "export/recording.h"
@@ -113,25 +116,12 @@ bool parse_number(const char* text, long low, long high, long* value) {
     return number >= low;
 }
 
-// A decimal number of seconds or a factor, kept exactly: digits with at
-// most one point and six places after it, from low to high.
+// The limits of the decimal values: below 10^13 as digits, six places.
+constexpr cli::DecimalLimits DECIMAL_LIMITS{13, 6};
+
+// A decimal number of seconds or a factor, kept exactly, from low to high.
 bool parse_decimal(const char* text, const Fraction& low, const Fraction& high, Fraction* value) {
-    if (!text || !*text) return false;
-    int64_t whole = 0, places = 1;
-    bool point = false, digit = false;
-    for (const char* c = text; *c; ++c) {
-        if (*c == '.' && !point) {
-            point = true;
-        } else if (*c >= '0' && *c <= '9' && whole < 1000000000000 && places < 1000000) {
-            whole = whole * 10 + (*c - '0');
-            if (point) places *= 10;
-            digit = true;
-        } else {
-            return false;
-        }
-    }
-    if (!digit) return false;
-    *value = scene::make_fraction(whole, places);
+    if (!text || !cli::parse_decimal(text, DECIMAL_LIMITS, value)) return false;
     return low <= *value && *value <= high;
 }
 
@@ -183,7 +173,7 @@ Settings parse_arguments(int argc, char** argv) {
             scene::Range range;
             std::string error;
             if (!text) fail("Illegal parameter for option --range");
-            if (!formats::parse_range_option(text, &range, &error)) fail(error);
+            if (!cli::parse_range_option(text, &range, &error)) fail(error);
             settings.ranges.push_back(range);
         } else if (is("--max-loop")) {
             belongs(For::scene);
@@ -296,19 +286,12 @@ struct ProgressBar {
 // viewer's loader then says so in its words). Of a file too large to be a
 // scene only the first bytes are read.
 bool read_input(const char* name, std::vector<uint8_t>* bytes, bool* too_large) {
-    constexpr long HEAD = 64;
-    FILE* stream = open_regular_file(name);
-    if (!stream) return false;
-    bool ok = std::fseek(stream, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(stream) : -1;
-    ok = ok && size >= 0 && std::fseek(stream, 0, SEEK_SET) == 0;
-    *too_large = ok && static_cast<uint64_t>(size) > formats::MAX_WORK_BYTES;
-    if (ok) {
-        bytes->resize(static_cast<size_t>(*too_large ? HEAD : size));
-        ok = std::fread(bytes->data(), 1, bytes->size(), stream) == bytes->size() && !std::ferror(stream);
-    }
-    std::fclose(stream);
-    return ok;
+    constexpr size_t HEAD = 64;
+    cli::WholeFile file = cli::read_whole_file(name, HEAD);
+    *too_large = file.result == cli::FileRead::too_large;
+    if (file.result != cli::FileRead::read && !*too_large) return false;
+    *bytes = std::move(file.bytes);
+    return true;
 }
 
 // Whether the file goes the viewer's way: a file that cannot be read (the
@@ -322,10 +305,10 @@ bool goes_to_viewer(const std::vector<uint8_t>& bytes, bool readable, bool too_l
     const bool bmp = kind && std::strcmp(kind, "bmp") == 0;
     if (too_large) return bmp;
     scene::Scene picture;
-    if (formats::read_viewer_picture(bytes.data(), bytes.size(), nullptr, &picture)) return true;
+    if (opening::read_viewer_picture(bytes.data(), bytes.size(), nullptr, &picture)) return true;
     if (!bmp) return false;
     try {
-        formats::read_scene(bytes.data(), bytes.size(), formats::SceneOptions{});
+        opening::read_scene(bytes.data(), bytes.size(), opening::SceneOptions{});
     } catch (const formats::FormatError&) {
         return true;
     }
@@ -383,12 +366,12 @@ Animation viewer_animation(const Settings& settings, const char* program, bool r
 Animation scene_animation_for(const Settings& settings, const std::vector<uint8_t>& bytes, Format format,
                               const std::string& viewer_path) {
     refuse_options_not_for(settings, For::scene);
-    formats::SceneOptions options;
+    opening::SceneOptions options;
     options.extra_ranges = settings.ranges;
     options.viewer_program_path = viewer_path.c_str();
     scene::Scene scene;
     try {
-        scene = formats::read_scene(bytes.data(), bytes.size(), options);
+        scene = opening::read_scene(bytes.data(), bytes.size(), options);
     } catch (const formats::FormatError& error) {
         fail(std::string(settings.picture) + ": " + error.what());
     }

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "formats/scene_reader.h"
 
 namespace exporter {
 
@@ -32,7 +31,7 @@ int64_t source_at(int64_t at, int64_t in, int64_t out) { return (2 * at + 1) * i
 // The stretched size before the scale: the longer side of the pixel grows.
 void shaped_size(const scene::Scene& scene, int64_t* width, int64_t* height) {
     int x = 1, y = 1;
-    formats::pixel_shape(scene, &x, &y);
+    scene::pixel_shape(scene, &x, &y);
     *width = scene.width;
     *height = scene.height;
     if (x > y) {

@@ -40,7 +40,7 @@ Span file_span(const scene::Scene& scene, const SceneSettings& settings);
 std::string seconds_text(const scene::Fraction& seconds);
 
 // The output size of the scene's picture: the picture in its pixel shape
-// (formats::pixel_shape): wide pixels widen it, each column repeated as
+// (scene::pixel_shape): wide pixels widen it, each column repeated as
 // often as its share of the new width, tall pixels make it taller the same
 // way, so that nothing is dropped; then every pixel scale x scale.
 void scene_size(const scene::Scene& scene, int scale, int64_t* width, int64_t* height);

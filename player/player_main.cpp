@@ -3,12 +3,9 @@
 // at its own size and pixel shape, one after another as the keys choose.
 // Messages go to standard error; status 0 after a showing, 1 when a file
 // could not be read (the others are still shown) or nothing can be shown.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <climits>
 #include <cstdio>
@@ -19,7 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/scene_reader.h"
+#include "cli/options.h"
+#include "cli/scene_info.h"
+#include "cli/whole_file.h"
+#include "formats/source_image.h"
+#include "opening/opening.h"
 #include "platform/host/host.h"
 #include "platform/window/window_presenter.h"
 #include "player/scene_screen.h"
@@ -67,7 +68,7 @@ struct Options {
     bool foreign = false;
     unsigned long window = 0;  // 0: the root window
     bool info = false;
-    formats::SceneOptions scene;
+    opening::SceneOptions scene;
     std::vector<std::string> files;
 };
 
@@ -78,32 +79,14 @@ struct Entry {
 
 void say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-// A positive decimal number, kept exactly: digits with at most one point.
-bool parse_decimal(const char* text, scene::Fraction* out) {
-    int64_t num = 0;
-    int64_t den = 1;
-    bool point = false;
-    bool digits = false;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '.' && !point) {
-            point = true;
-        } else if (*p >= '0' && *p <= '9' && num < 100000000000LL && den < 1000000000LL) {
-            num = num * 10 + (*p - '0');
-            digits = true;
-            if (point) den *= 10;
-        } else {
-            return false;
-        }
-    }
-    if (!digits) return false;
-    *out = scene::make_fraction(num, den);
-    return true;
-}
+// The limits of --speed and --seconds: below 10^12 as digits, nine places.
+constexpr cli::DecimalLimits DECIMAL_LIMITS{12, 9};
 
 // Seconds above 0 up to a million, as nanoseconds.
 bool parse_seconds(const char* text, int64_t* ns) {
     scene::Fraction seconds;
-    if (!parse_decimal(text, &seconds) || seconds.num == 0 || scene::Fraction{1000000, 1} < seconds) {
+    if (!cli::parse_decimal(text, DECIMAL_LIMITS, &seconds) || seconds.num == 0 ||
+        scene::Fraction{1000000, 1} < seconds) {
         return false;
     }
     *ns = std::max<int64_t>(static_cast<int64_t>(static_cast<__int128>(seconds.num) * NS_PER_S / seconds.den), 1);
@@ -152,7 +135,7 @@ bool parse(int argc, char** argv, Options* options, bool* help) {
             const char* text = value("--speed");
             if (!text) return false;
             scene::Fraction speed;
-            if (!parse_decimal(text, &speed) || speed < scene::SLOWEST || scene::FASTEST < speed) {
+            if (!cli::parse_decimal(text, DECIMAL_LIMITS, &speed) || speed < scene::SLOWEST || scene::FASTEST < speed) {
                 say(std::string(PROGRAM) + ": --speed takes a number from 0.125 to 8, not " + text);
                 return false;
             }
@@ -195,7 +178,7 @@ bool parse(int argc, char** argv, Options* options, bool* help) {
             if (!text) return false;
             scene::Range range;
             std::string error;
-            if (!formats::parse_range_option(text, &range, &error)) {
+            if (!cli::parse_range_option(text, &range, &error)) {
                 say(std::string(PROGRAM) + ": " + error);
                 return false;
             }
@@ -214,37 +197,26 @@ bool parse(int argc, char** argv, Options* options, bool* help) {
 
 // The whole file, or false with the reason.
 bool read_file(const std::string& name, std::vector<uint8_t>* bytes, std::string* reason) {
-    // Opened without blocking, so a FIFO cannot hold the player up.
-    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *reason = std::strerror(errno);
-        return false;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+    cli::WholeFile file = cli::read_whole_file(name.c_str());
+    switch (file.result) {
+    case cli::FileRead::read:
+        *bytes = std::move(file.bytes);
+        return true;
+    case cli::FileRead::not_regular:
         *reason = "not a regular file";
         return false;
-    }
-    if (static_cast<uint64_t>(info.st_size) > formats::MAX_WORK_BYTES) {
-        close(fd);
+    case cli::FileRead::too_large:
         *reason = "the file is too large (over 64 MiB)";
         return false;
+    case cli::FileRead::ended_early:
+        *reason = "the file ended early";
+        return false;
+    case cli::FileRead::not_opened:
+    case cli::FileRead::failed:
+        break;
     }
-    bytes->resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes->size()) {
-        const ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            *reason = got < 0 ? std::strerror(errno) : "the file ended early";
-            close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(got);
-    }
-    close(fd);
-    return true;
+    *reason = std::strerror(file.error);
+    return false;
 }
 
 // A directory's files sorted by name (not those whose name starts with a
@@ -277,7 +249,7 @@ std::vector<Entry> read_all(const Options& options, bool* all_read) {
         std::string reason;
         if (read_file(name, &bytes, &reason)) {
             try {
-                entries.push_back({name, formats::read_scene(bytes.data(), bytes.size(), options.scene)});
+                entries.push_back({name, opening::read_scene(bytes.data(), bytes.size(), options.scene)});
                 return;
             } catch (const formats::FormatError& error) {
                 reason = error.what();
@@ -466,7 +438,7 @@ int run(int argc, char** argv) {
     const std::vector<Entry> entries = read_all(options, &all_read);
     if (options.info) {
         for (const Entry& entry : entries) {
-            const std::vector<std::string> lines = formats::describe_scene(entry.scene);
+            const std::vector<std::string> lines = cli::describe_scene(entry.scene);
             for (size_t k = 0; k < lines.size(); ++k) {
                 std::printf("%s%s\n", k == 0 ? (entry.name + ": ").c_str() : "", lines[k].c_str());
             }

@@ -299,4 +299,22 @@ bool scene_period(const Scene& scene, Fraction* out) {
     return true;
 }
 
+void pixel_shape(const Scene& scene, int* x, int* y) {
+    if (scene.aspect_x > 0 && scene.aspect_y > 0) {
+        *x = scene.aspect_x;
+        *y = scene.aspect_y;
+    } else if ((scene.width == 320 && (scene.height == 200 || scene.height == 400)) ||
+               (scene.width == 640 && scene.height == 400)) {
+        // The whole picture fills 4:3: each pixel is 4h : 3w.
+        *x = 4 * scene.height;
+        *y = 3 * scene.width;
+    } else {
+        *x = 1;
+        *y = 1;
+    }
+    const Wide g = gcd_wide(*x, *y);
+    *x = static_cast<int>(*x / g);
+    *y = static_cast<int>(*y / g);
+}
+
 }  // namespace scene

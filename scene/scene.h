@@ -152,6 +152,12 @@ bool scene_period(const Scene& scene, Fraction* out);
 // Whether the range moves at all: two or more entries and a positive rate.
 bool range_moves(const Range& range);
 
+// The shape of the scene's pixels as shown, width : height, in lowest
+// terms: the file's own aspect where it gives one; 320 x 200, 320 x 400 and
+// 640 x 400 pictures fill 4:3 as on the screens they were made for;
+// anything else is square.
+void pixel_shape(const Scene& scene, int* x, int* y);
+
 }  // namespace scene
 
 #endif

@@ -3,8 +3,6 @@
 
 #include <climits>
 
-#include "formats/scene_reader.h"
-
 namespace showing {
 
 void Showing::show(const scene::Scene& scene, int64_t now_ns) {
@@ -20,7 +18,7 @@ void Showing::show(const scene::Scene& scene, int64_t now_ns) {
             smooth_ = smooth_ || scene::changes_between_steps(range);
         }
     }
-    formats::pixel_shape(scene, &pixel_x_, &pixel_y_);
+    scene::pixel_shape(scene, &pixel_x_, &pixel_y_);
     bring_to(now_ns);
 }
 

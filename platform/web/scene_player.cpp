@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The page's scene player: a scene read by the formats/ readers and shown
+// The page's scene player: a scene opened by opening/ and shown
 // by the players' showing (showing/), on a clock that the page's worker
 // gives in wall-clock nanoseconds. The worker asks it for the colours at a
 // moment and for the moment of the next change, and draws; it hands it the
@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/scene_reader.h"
+#include "cli/options.h"
+#include "cli/scene_info.h"
+#include "opening/opening.h"
 #include "scene/clock.h"
 #include "scene/scene.h"
 #include "showing/keys.h"
@@ -36,15 +38,25 @@ std::string message;
 // blend (as doubles, read straight from memory).
 double state_out[5];
 
+// A decimal number above 0, with the limits of a --range rate.
+bool parse_positive(const std::string& text, scene::Fraction* out) {
+    scene::Fraction value;
+    if (!cli::parse_decimal(text, cli::RATE_LIMITS, &value) || value.num == 0) {
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
 // A decimal number or a fraction A/B of two, exactly.
 bool parse_speed(const std::string& text, scene::Fraction* out) {
     const size_t slash = text.find('/');
     if (slash == std::string::npos) {
-        return formats::parse_decimal(text, out);
+        return parse_positive(text, out);
     }
     scene::Fraction a;
     scene::Fraction b;
-    if (!formats::parse_decimal(text.substr(0, slash), &a) || !formats::parse_decimal(text.substr(slash + 1), &b)) {
+    if (!parse_positive(text.substr(0, slash), &a) || !parse_positive(text.substr(slash + 1), &b)) {
         return false;
     }
     *out = a / b;
@@ -64,7 +76,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
                                         double wall_ns) {
     player = Player{};
     message.clear();
-    formats::SceneOptions options;
+    opening::SceneOptions options;
     bool blend = false;
     scene::Fraction speed{1, 1};
     std::vector<std::string> args;
@@ -89,7 +101,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
                 }
             } else {
                 scene::Range range;
-                if (!formats::parse_range_option(value, &range, &message)) {
+                if (!cli::parse_range_option(value, &range, &message)) {
                     return 0;
                 }
                 options.extra_ranges.push_back(range);
@@ -101,7 +113,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
         }
     }
     try {
-        player.scene = formats::read_scene(data, size, options);
+        player.scene = opening::read_scene(data, size, options);
     } catch (const std::exception& error) {
         message = error.what();
         return 0;
@@ -110,7 +122,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
     player.showing.set_blend(blend);
     player.showing.clock().set_speed(speed, static_cast<int64_t>(wall_ns));
     player.showing.show(player.scene, static_cast<int64_t>(wall_ns));
-    for (const std::string& line : formats::describe_scene(player.scene)) {
+    for (const std::string& line : cli::describe_scene(player.scene)) {
         message += line + "\n";
     }
     return 1;

@@ -9,7 +9,10 @@
 #include <string.h>
 
 #include "base/platform.h"
+#include "cli/options.h"
+#include "cli/scene_info.h"
 #include "formats/scene_reader.h"
+#include "opening/opening.h"
 
 namespace {
 
@@ -48,9 +51,9 @@ void check(const scene::Scene& s, const uint8_t* data, size_t size) {
     }
     int x = 0;
     int y = 0;
-    formats::pixel_shape(s, &x, &y);
+    scene::pixel_shape(s, &x, &y);
     require(x > 0 && y > 0, "a pixel shape");
-    require(!formats::describe_scene(s).empty(), "a description");
+    require(!cli::describe_scene(s).empty(), "a description");
 
     // Times from the input, within what a showing can reach (nanoseconds
     // that fit 63 bits): small and large numerators over small and large
@@ -102,7 +105,7 @@ void platform_exit(int) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    formats::SceneOptions options;
+    opening::SceneOptions options;
     // A --range from the input's last byte, for the pictures without ranges.
     if (size > 0 && (data[size - 1] & 1)) {
         scene::Range range = scene::contiguous_range(data[size - 1] >> 4, (data[size - 1] >> 4) + 3);
@@ -111,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.extra_ranges.push_back(range);
     }
     try {
-        check(formats::read_scene(data, size, options), data, size);
+        check(opening::read_scene(data, size, options), data, size);
     } catch (const formats::FormatError& error) {
         one_line(error);
     }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "formats/scene_reader.h"
+#include "cli/scene_info.h"
+#include "formats/source_image.h"
+#include "opening/opening.h"
 #include "scene/clock.h"
 #include "tests/play/play_scenes.h"
 #include "tests/support/fixture.h"
@@ -69,6 +71,9 @@ TEST(PlayProgram, BadOptionsGetOneLineAndStatusOne) {
         {{"--seconds", "0", "x.lbm"}, "--seconds takes a number of seconds above 0, not 0"},
         {{"--seconds", "-1", "x.lbm"}, "--seconds takes a number of seconds above 0, not -1"},
         {{"--range", "20-10", "x.lbm"}, "--range takes LOW-HIGH"},
+        // So many places that a count of them would overflow.
+        {{"--range", "1-5:0.0000000000000000000000000000000000000000000000000000000000000000001", "x.lbm"},
+         "--range: a rate of steps a second above 0 is wanted"},
         {{"--bogus", "x.lbm"}, "unknown option --bogus"},
         {{"x.lbm", "--speed"}, "--speed needs a value"},
     };
@@ -103,7 +108,7 @@ TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
     std::string refused;
     try {
         const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
-        formats::read_scene(text.data(), text.size(), {});
+        opening::read_scene(text.data(), text.size(), {});
     } catch (const formats::FormatError& error) {
         refused = error.what();
     }
@@ -211,8 +216,8 @@ TEST(PlayProgram, WithoutAFileItPlaysTheSamplesOfTheBuildAndOfTheInstallation) {
     fixture::write_file(prefix + "/bin/tintwave.ini", {'2', '5', '0', '\n'});
     const std::vector<uint8_t> bytes = fixture::read_file(lake);
     const std::string viewer = prefix + "/bin/tintwave";
-    const auto expected = formats::describe_scene(
-        formats::read_scene(bytes.data(), bytes.size(), {.viewer_program_path = viewer.c_str()}));
+    const auto expected = cli::describe_scene(
+        opening::read_scene(bytes.data(), bytes.size(), {.viewer_program_path = viewer.c_str()}));
     std::vector<std::string> lines = lines_of(info_of());
     ASSERT_FALSE(lines.empty());
     lines[0] = lines[0].substr(lines[0].find(": ") + 2);
