@@ -166,7 +166,7 @@ int64_t host_virtual_now_ns();
 // once, and the clock jumps to the deadline unless a stop was requested.
 void host_virtual_sleep_until(int64_t deadline_ns);
 
-// ---- Program path (platform/host/host_system.cpp) ----
+// ---- Program path (host_program_path.cpp; platform/windows on Windows) ----
 // For a tool that runs the viewer's own run: the program path the run sees
 // (and so the settings file it reads) instead of the tool's own.
 void host_use_program_path(const char* path);
