@@ -159,6 +159,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TINTWAVE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The font the window's on-screen line is drawn in; the libraries come from
+# dpkg-shlibdeps after it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
 # Called only when asked for (the export tool's video output).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
 # The screen saver that runs the hack.

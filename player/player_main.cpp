@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -24,6 +25,7 @@
 #include "platform/host/host.h"
 #include "platform/window/window_presenter.h"
 #include "player/scene_screen.h"
+#include "scene/day.h"
 #include "showing/keys.h"
 
 namespace {
@@ -33,6 +35,7 @@ namespace fs = std::filesystem;
 const char USAGE[] =
     "Usage: tintwave-play [options] [FILE...]\n"
     "Plays colour-cycling pictures: IFF ILBM and PBM with their ranges, JSON scenes,\n"
+    "scenes that follow the time of day (worlds files and Living Worlds Maker files),\n"
     "Tintwave's BMP pictures, and any BMP, GIF or PNG. Without a file it plays the samples;\n"
     "a directory plays every picture in it, by name.\n"
     "Options:\n"
@@ -42,15 +45,22 @@ const char USAGE[] =
     "  --range LOW-HIGH[:STEPS_PER_SECOND][:reverse]\n"
     "                      cycle entries LOW..HIGH of a picture that has no ranges\n"
     "                      of its own (10 steps a second by default; repeatable)\n"
+    "  --time HH:MM[:SS]   the time of day to start at (default: the local time)\n"
+    "  --day-length S      a whole day in S seconds, 1 to 86400 (default 86400)\n"
+    "  --seed N            the day's plan from seed N (default: from the local date)\n"
+    "  --mode NAME         hold the mode NAME all day instead of the day's plan\n"
     "  --next-after S      go on to the next file every S seconds\n"
     "  --shuffle           play the files in a random order\n"
     "  --root              draw in the window of XSCREENSAVER_WINDOW, or the root window\n"
     "  --window-id ID      draw in that X window (decimal or 0x hex); no keys then\n"
-    "  --info              print each file's size, colours and ranges, and end\n"
+    "  --info              print each file's size, colours and ranges (and its palettes,\n"
+    "                      timeline or day's plan), and end\n"
     "  --help              print this text\n"
     "Keys: N or Page Down next file, P or Page Up the one before, 1 to 9 that file,\n"
     "Space pause and go on, B blend on or off, + and - faster and slower,\n"
-    "F full screen or window, Q or Esc end.\n"
+    ". and , the day five minutes on and back, > and < an hour, W the day's pace or\n"
+    "a whole day in two minutes, T back to the wall clock, F full screen or window,\n"
+    "Q or Esc end.\n"
     "TINTWAVE_DISPLAY chooses where: fullscreen (default), window, terminal or none.\n";
 
 constexpr char PROGRAM[] = "tintwave-play";
@@ -68,6 +78,13 @@ struct Options {
     bool foreign = false;
     unsigned long window = 0;  // 0: the root window
     bool info = false;
+    // The time of day to start at, in seconds since midnight; -1 for the
+    // local time.
+    int64_t time_of_day = -1;
+    int64_t day_length = scene::DAY_SECONDS;
+    bool seed_given = false;
+    uint64_t seed = 0;
+    std::string mode;
     opening::SceneOptions scene;
     std::vector<std::string> files;
 };
@@ -173,6 +190,46 @@ bool parse(int argc, char** argv, Options* options, bool* help) {
                 return false;
             }
             options->foreign = true;
+        } else if (arg == "--time") {
+            const char* text = value("--time");
+            if (!text) return false;
+            if (!scene::parse_clock_time(text, &options->time_of_day)) {
+                say(std::string(PROGRAM) + ": --time takes a time of day HH:MM or HH:MM:SS, not " + text);
+                return false;
+            }
+        } else if (arg == "--day-length") {
+            const char* text = value("--day-length");
+            if (!text) return false;
+            char* end = nullptr;
+            errno = 0;
+            const long long seconds = std::strtoll(text, &end, 10);
+            if (*text < '0' || *text > '9' || *end || errno || seconds < 1 || seconds > scene::DAY_SECONDS) {
+                say(std::string(PROGRAM) + ": --day-length takes a whole number of seconds from 1 to 86400, not " +
+                    text);
+                return false;
+            }
+            options->day_length = seconds;
+        } else if (arg == "--seed") {
+            const char* text = value("--seed");
+            if (!text) return false;
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long seed = std::strtoull(text, &end, 10);
+            if (*text < '0' || *text > '9' || *end || errno) {
+                say(std::string(PROGRAM) + ": --seed takes a whole number from 0 to 18446744073709551615, not " +
+                    text);
+                return false;
+            }
+            options->seed = seed;
+            options->seed_given = true;
+        } else if (arg == "--mode") {
+            const char* text = value("--mode");
+            if (!text) return false;
+            if (!*text) {
+                say(std::string(PROGRAM) + ": --mode takes the name of a mode");
+                return false;
+            }
+            options->mode = text;
         } else if (arg == "--range") {
             const char* text = value("--range");
             if (!text) return false;
@@ -193,6 +250,24 @@ bool parse(int argc, char** argv, Options* options, bool* help) {
         }
     }
     return true;
+}
+
+// The local wall clock: the time of day in nanoseconds since midnight, and
+// the local date as days since 1970-01-01.
+struct LocalTime {
+    int64_t day_ns = 0;
+    int64_t date = 0;
+};
+
+LocalTime local_time() {
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local = {};
+    localtime_r(&now.tv_sec, &local);
+    LocalTime time;
+    time.day_ns = ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * NS_PER_S + now.tv_nsec;
+    time.date = static_cast<int64_t>(scene::date_seed(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
+    return time;
 }
 
 // The whole file, or false with the reason.
@@ -273,6 +348,13 @@ std::vector<Entry> read_all(const Options& options, bool* all_read) {
     if (options.shuffle) {
         std::shuffle(entries.begin(), entries.end(), std::mt19937_64(std::random_device{}()));
     }
+    // A mode asked for that a day lacks: that day follows its plan.
+    for (const Entry& entry : entries) {
+        if (!options.mode.empty() && entry.scene.day && scene::find_mode(*entry.scene.day, options.mode) < 0) {
+            say(entry.name + ": no mode " + options.mode + " (it follows its day's plan)");
+            *all_read = false;
+        }
+    }
     return entries;
 }
 
@@ -314,6 +396,29 @@ std::string title_of(const Entry& entry) { return fs::path(entry.name).filename(
 
 // Shows the entries until a key, the window, a signal or --seconds ends it.
 // False when there is no display to show them on.
+// The day every showing starts from: the first day's seed and the time of
+// day at the start (the local date and time, unless given).
+struct DayStart {
+    LocalTime first;
+    uint64_t seed = 0;
+    int64_t day_ns = 0;
+};
+
+DayStart day_start(const Options& options) {
+    DayStart start;
+    start.first = local_time();
+    start.seed = options.seed_given ? options.seed : static_cast<uint64_t>(start.first.date);
+    start.day_ns = options.time_of_day >= 0 ? options.time_of_day * NS_PER_S : start.first.day_ns;
+    return start;
+}
+
+// The wall clock as the day clock counts it: the local time of day, plus a
+// day for every local date since the first.
+int64_t wall_day_ns(const DayStart& start) {
+    const LocalTime now = local_time();
+    return now.day_ns + (now.date - start.first.date) * scene::DAY_NS;
+}
+
 bool play(const std::vector<Entry>& entries, const Options& options) {
     std::unique_ptr<Presenter> foreign;
     if (options.foreign) {
@@ -329,8 +434,11 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
     showing::Showing& showing = screen.showing();
     showing.set_blend(options.blend);
     size_t current = 0;
+    const DayStart day = day_start(options);
+    showing.set_day_plan(day.seed, options.mode);
     const int64_t start = host_now_ns();
     showing.clock().set_speed(options.speed, start);
+    showing.day_clock().start(day.day_ns, options.day_length, start);
     screen.show(entries[current].scene, start);
     presenter->set_title(title_of(entries[current]));
     if (!host_display_begin(&screen)) {
@@ -342,12 +450,15 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
     // With --next-after, the moment the next file comes; a file picked by a
     // key gets its whole time too.
     int64_t next_file = options.next_after_ns > 0 ? start + options.next_after_ns : INT64_MAX;
-    const auto pick = [&](size_t index) {
+    // A file a key picked says its name on the screen; one that came by
+    // --next-after comes quietly, as on an idle screen.
+    const auto pick = [&](size_t index, bool by_key = true) {
         current = index;
         const int64_t now = host_now_ns();
         screen.show(entries[current].scene, now);
         presenter->set_title(title_of(entries[current]));
         if (options.next_after_ns > 0) next_file = now + options.next_after_ns;
+        if (by_key) showing.say(fs::path(entries[current].name).filename().string(), now);
     };
     bool quit = false;
     while (!quit && !host_stop_requested()) {
@@ -356,7 +467,7 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
         if (now >= next_file) {
             // On time, so the files keep their even spacing.
             const int64_t due = next_file;
-            pick((current + 1) % entries.size());
+            pick((current + 1) % entries.size(), false);
             next_file = std::max(due + options.next_after_ns, now + 1);
             now = host_now_ns();
         }
@@ -374,7 +485,8 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
             const int64_t at = host_now_ns();
             const showing::KeyAction action = key == 0 ? showing::scan_key_action(host_take_key())
                                                        : showing::key_action(key);
-            if (showing::take_key(action, &showing, at)) {
+            const int64_t wall = action == showing::KeyAction::wall_clock ? wall_day_ns(day) : 0;
+            if (showing::take_key(action, &showing, at, wall)) {
                 continue;
             }
             switch (action) {
@@ -437,8 +549,14 @@ int run(int argc, char** argv) {
     bool all_read = true;
     const std::vector<Entry> entries = read_all(options, &all_read);
     if (options.info) {
+        const DayStart day = day_start(options);
         for (const Entry& entry : entries) {
-            const std::vector<std::string> lines = cli::describe_scene(entry.scene);
+            std::vector<std::string> lines = cli::describe_scene(entry.scene);
+            if (entry.scene.day) {
+                const int mode = options.mode.empty() ? -1 : scene::find_mode(*entry.scene.day, options.mode);
+                scene::DayPlanner planner(entry.scene.day.get(), day.seed, mode);
+                for (std::string& line : scene::describe_day(entry.scene, planner)) lines.push_back(std::move(line));
+            }
             for (size_t k = 0; k < lines.size(); ++k) {
                 std::printf("%s%s\n", k == 0 ? (entry.name + ": ").c_str() : "", lines[k].c_str());
             }

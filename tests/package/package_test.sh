@@ -26,6 +26,7 @@ expected=$(sed -E 's/^([0-9.]+)(.+)$/\1~\2/' <<< "$printed")
 [[ $(field Version) == "$expected"-* ]] || fail "package version $(field Version), program prints $printed"
 [ "$(basename "$deb")" = "tintwave_$(field Version)_$(field Architecture).deb" ] || fail "file name $(basename "$deb")"
 [[ $(field Depends) == *libsdl2* && $(field Depends) == *libc6* ]] || fail "Depends: $(field Depends)"
+[[ $(field Depends) == *fonts-dejavu-core* && $(field Depends) == *libsdl2-ttf* ]] || fail "Depends: $(field Depends)"
 [[ $(field Recommends) == *ffmpeg* ]] || fail "Recommends: $(field Recommends)"
 [[ $(field Suggests) == *xscreensaver* ]] || fail "Suggests: $(field Suggests)"
 # The screen saver: the hack where Debian's xscreensaver looks for hacks,

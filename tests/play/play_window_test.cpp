@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -84,8 +85,14 @@ long lit_outside(const xtest::Image& shot, const xtest::Rect& place) {
     return lit;
 }
 
-// What the screen shows once it stands still (two shots a while apart agree).
+// When the keys were last typed: the on-screen line they bring stays over
+// the picture for two seconds.
+Clock::time_point last_key;
+
+// What the screen shows once it stands still (two shots a while apart
+// agree), and the on-screen line of the last key has gone.
 play_test::Seen still_picture(xtest::XServer& x, const xtest::Rect& place, const TestScene& scene) {
+    std::this_thread::sleep_until(last_key + std::chrono::milliseconds(2300));
     play_test::Seen last = sample(x.screenshot(), place, scene);
     for (int k = 0; k < 100; ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -108,10 +115,21 @@ Span times_of(const play_test::Seen& seen, const TestScene& scene, bool blend, d
     return times.empty() ? Span{-1, -1} : Span{times.front(), times.back()};
 }
 
+// Waits up to a second for done.
+bool wait_a_second(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // Types a key and says when, before and after.
 Span type(xtest::XServer& x, const std::vector<std::string>& keys, Clock::time_point start) {
     const double before = seconds_since(start);
     EXPECT_TRUE(x.type_keys(keys));
+    last_key = Clock::now();
     return {before, seconds_since(start)};
 }
 
@@ -215,6 +233,7 @@ TEST(PlayWindowKeys, PickFilesSwitchToFullScreenAndEnd) {
     // The file picked last started from its time 0.
     const auto picked = Clock::now();
     x.type_keys({"space"});
+    last_key = picked;
     const xtest::Rect place = x.window_rect(*window);
     const Span t = times_of(still_picture(x, {place.x, place.y, place.width, place.height}, other), other, false, 30);
     EXPECT_LE(t.low, seconds_since(picked) + 0.1);
@@ -238,6 +257,64 @@ TEST(PlayWindowKeys, PickFilesSwitchToFullScreenAndEnd) {
     EXPECT_EQ(result->status, 1);
     EXPECT_EQ(result->err, files[1] + ": No such file or directory\n");
     EXPECT_FALSE(x.window_exists("other.lbm - Tintwave"));
+}
+
+class PlayWindowLine : public testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, PlayWindowLine, testing::Values("software", "gpu", "full"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// While the picture stands still, + changes nothing on it but brings the
+// on-screen line: white text on a box centred at the bottom of the
+// picture, still there after a second and a half; after two seconds the
+// picture is back exactly as it was, the line's box included.
+TEST_P(PlayWindowLine, AKeysLineStaysTwoSecondsAndLeavesThePictureAsItWas) {
+    REQUIRE_TOOLS();
+    xtest::XServer x(1000, 600);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    const TestScene scene = play_test::banded_scene();
+    Playing playing(x, "fullscreen", GetParam(), {"--seconds", "40", play_test::write_scene(scene, dir, "scene.lbm")});
+    ASSERT_TRUE(x.wait_for_window("scene.lbm - Tintwave", 20));
+    const xtest::Rect place = {300, 0, 400, 600};
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x.type_keys({"space"}));
+    last_key = Clock::now();
+    still_picture(x, place, scene);
+    const xtest::Image before = x.screenshot();
+
+    ASSERT_TRUE(x.type_keys({"plus"}));
+    const auto typed = Clock::now();
+    xtest::Image during;
+    ASSERT_TRUE(wait_a_second([&] {
+        during = x.screenshot();
+        return during.rgb != before.rgb;
+    })) << "no line came";
+    // What changed: a box at the bottom centre of the picture, with white
+    // text in it.
+    int left = x.width(), right = -1, top = x.height(), bottom = -1;
+    long white = 0;
+    for (int y = 0; y < during.height; ++y) {
+        for (int xx = 0; xx < during.width; ++xx) {
+            if (during.at(xx, y) == before.at(xx, y)) continue;
+            left = std::min(left, xx);
+            right = std::max(right, xx);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            if (during.at(xx, y) == 0xFFFFFF) ++white;
+        }
+    }
+    EXPECT_GT(white, 100);
+    EXPECT_GE(left, place.x);
+    EXPECT_LT(right, place.x + place.width);
+    EXPECT_GT(top, place.y + place.height * 3 / 4);
+    EXPECT_LT(bottom, place.y + place.height);
+    EXPECT_LE(std::abs(left + right - 2 * (place.x + place.width / 2)), 2);
+
+    std::this_thread::sleep_until(typed + std::chrono::milliseconds(1500));
+    EXPECT_NE(x.screenshot().rgb, before.rgb) << "the line went before two seconds";
+    std::this_thread::sleep_until(typed + std::chrono::milliseconds(2400));
+    EXPECT_EQ(x.screenshot().rgb, before.rgb) << "the line did not go, or left its box behind";
 }
 
 TEST(PlayWindowKeys, ClosingTheWindowEndsTheShowingWithStatusZero) {
