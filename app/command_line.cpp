@@ -4,21 +4,6 @@
 #include "base/int16.h"
 #include "base/platform.h"
 
-void set_default_options(RunOptions* options) {
-    options->video_mode = MODE_640X400;
-    options->frame_ms = DEFAULT_FRAME_MS;
-    options->interactive = 0;
-    options->once = 0;
-    options->cycle_override = -1;
-    options->loop_override = -1;
-    options->step_mode = 0;
-    options->reverse = 0;
-    options->write_file = 0;
-    options->write_name = nullptr;
-    options->write_stream = nullptr;
-    options->debug = 0;
-}
-
 void print_usage() {
     printf("Usage:   %s [options] file\n", PROGRAM_NAME);
     printf("Options:\n");

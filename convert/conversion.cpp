@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "formats/scene_reader.h"
+#include "opening/opening.h"
 
 namespace convert {
 
@@ -326,7 +326,7 @@ int frame_ms_for_pace(double steps_per_second) {
     int best = 1;
     double best_error = 0;
     for (int frame_ms = 1; frame_ms <= MAX_FRAME_MS; ++frame_ms) {
-        const double shown = 1000.0 / scene::to_double(formats::viewer_rate(static_cast<int16_t>(frame_ms)));
+        const double shown = 1000.0 / scene::to_double(opening::viewer_rate(static_cast<int16_t>(frame_ms)));
         const double error = std::fabs(shown - period);
         const bool same_period = frame_ms > 1 && std::fabs(error - best_error) < 1e-9;
         if (frame_ms == 1 || (!same_period && error < best_error) ||

@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "base/platform.h"
 #include "base/run.h"
+#include "cli/whole_file.h"
 #include "picture/picture.h"
 #include "platform/host/host.h"
 #include "convert/conversion.h"
@@ -56,27 +57,20 @@ bool parse_range(const char* text, convert::Settings& settings) {
 }
 
 std::vector<uint8_t> read_input(const char* name) {
-    FILE* stream = open_regular_file(name);
-    if (!stream) {
+    cli::WholeFile file = cli::read_whole_file(name);
+    switch (file.result) {
+    case cli::FileRead::read:
+        return std::move(file.bytes);
+    case cli::FileRead::not_opened:
+    case cli::FileRead::not_regular:
         refuse(std::string("tintwave-convert: cannot open ") + name);
+    case cli::FileRead::too_large:
+        refuse(std::string(name) + ": the file is too large (over 64 MiB)");
+    case cli::FileRead::failed:
+    case cli::FileRead::ended_early:
+        break;
     }
-    std::vector<uint8_t> bytes;
-    if (std::fseek(stream, 0, SEEK_END) == 0) {
-        const long size = std::ftell(stream);
-        if (size > static_cast<long>(convert::MAX_WORK_BYTES)) {
-            std::fclose(stream);
-            refuse(std::string(name) + ": the file is too large (over 64 MiB)");
-        }
-        std::fseek(stream, 0, SEEK_SET);
-        bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    }
-    const bool complete = std::fread(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
-                          !std::ferror(stream);
-    std::fclose(stream);
-    if (!complete) {
-        refuse(std::string("tintwave-convert: cannot read ") + name);
-    }
-    return bytes;
+    refuse(std::string("tintwave-convert: cannot read ") + name);
 }
 
 // Writes the picture through the viewer's own parameter writer into a new

@@ -33,7 +33,7 @@ int append_bytes(GifFileType* gif, const GifByteType* data, int size) {
     return size;
 }
 
-uint32_t key(const Rgb& rgb) { return static_cast<uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]); }
+uint32_t key(const scene::Rgb& rgb) { return static_cast<uint32_t>(rgb.r << 16 | rgb.g << 8 | rgb.b); }
 
 size_t power_of_two_for(size_t entries) {
     size_t size = 2;
@@ -41,9 +41,9 @@ size_t power_of_two_for(size_t entries) {
     return size;
 }
 
-ColorMapObject* colour_map(const std::vector<Rgb>& colours) {
+ColorMapObject* colour_map(const std::vector<scene::Rgb>& colours) {
     GifColorType entries[256];
-    for (size_t i = 0; i < colours.size(); ++i) entries[i] = {colours[i][0], colours[i][1], colours[i][2]};
+    for (size_t i = 0; i < colours.size(); ++i) entries[i] = {colours[i].r, colours[i].g, colours[i].b};
     return GifMakeMapObject(static_cast<int>(colours.size()), entries);
 }
 
@@ -68,7 +68,7 @@ struct Box {
 // when empty), the stored value of each screen index, and the transparent
 // value for pixels it leaves as they are.
 struct Coding {
-    std::vector<Rgb> table;
+    std::vector<scene::Rgb> table;
     std::array<uint8_t, 256> lookup{};
     std::array<bool, 256> in_table{};  // whether lookup holds the index's colour
     int transparent = NO_TRANSPARENT_COLOR;
@@ -184,7 +184,7 @@ private:
     // giflib fails.
     std::vector<uint8_t> coded_frame(const GifFrame& frame, int64_t delay) const {
         const Frame& shown = animation_.frames[frame.state];
-        const Colours& colours = shown.colours;
+        const scene::Palette& colours = shown.colours;
         // Its own table: of the colours it carries, which, when there are
         // 256 of them, are all that it shows.
         const Coding own = own_coding(frame, colours);
@@ -268,7 +268,7 @@ private:
     void build_global_table() {
         for (const Frame& shown_frame : animation_.frames) {
             const std::array<bool, 256>& shown = shown_indices(shown_frame.screen);
-            const Colours& colours = shown_frame.colours;
+            const scene::Palette& colours = shown_frame.colours;
             for (int i = 0; i < 256; ++i) {
                 if (shown[i] && !global_index_.count(key(colours[i])) && global_.size() < 256) {
                     global_index_[key(colours[i])] = static_cast<uint8_t>(global_.size());
@@ -276,11 +276,11 @@ private:
                 }
             }
         }
-        global_.resize(power_of_two_for(global_.size()), Rgb{0, 0, 0});
+        global_.resize(power_of_two_for(global_.size()), scene::Rgb{0, 0, 0});
     }
 
     // Whether the global table holds the colours of all these indices.
-    bool in_global(const std::array<bool, 256>& indices, const Colours& colours) const {
+    bool in_global(const std::array<bool, 256>& indices, const scene::Palette& colours) const {
         for (int i = 0; i < 256; ++i) {
             if (indices[i] && !global_index_.count(key(colours[i]))) return false;
         }
@@ -293,11 +293,11 @@ private:
     void plan() {
         // What the canvas shows after the last frame, and what it showed
         // before that frame was drawn.
-        Colours canvas = animation_.frames.front().colours;
-        Colours under = canvas;
+        scene::Palette canvas = animation_.frames.front().colours;
+        scene::Palette under = canvas;
         for (size_t s = 0; s < animation_.frames.size(); ++s) {
             const Frame& state = animation_.frames[s];
-            const Colours& colours = state.colours;
+            const scene::Palette& colours = state.colours;
             const Image& image = screen(state.screen);
             GifFrame frame;
             frame.state = s;
@@ -335,7 +335,7 @@ private:
         }
     }
 
-    bool looks_same(const Frame& state, const Colours& a, const Colours& b) const {
+    bool looks_same(const Frame& state, const scene::Palette& a, const scene::Palette& b) const {
         const std::array<bool, 256>& shown = shown_indices(state.screen);
         for (int i = 0; i < 256; ++i) {
             if (shown[i] && a[i] != b[i]) return false;
@@ -390,7 +390,7 @@ private:
 
     // The frame's pixels through the global table, with a free entry for
     // "unchanged" when it does not draw the whole picture.
-    Coding global_coding(const GifFrame& frame, const Colours& colours) const {
+    Coding global_coding(const GifFrame& frame, const scene::Palette& colours) const {
         Coding coding;
         std::vector<bool> needed(global_.size());
         for (int i = 0; i < 256; ++i) {
@@ -411,7 +411,7 @@ private:
     }
 
     // The frame's pixels through a table of just the colours it draws.
-    static Coding own_coding(const GifFrame& frame, const Colours& colours) {
+    static Coding own_coding(const GifFrame& frame, const scene::Palette& colours) {
         Coding coding;
         std::map<uint32_t, uint8_t> at;
         for (int i = 0; i < 256; ++i) {
@@ -426,9 +426,9 @@ private:
         }
         if (!frame.full && coding.table.size() < 256) {
             coding.transparent = static_cast<int>(coding.table.size());
-            coding.table.push_back(Rgb{0, 0, 0});
+            coding.table.push_back(scene::Rgb{0, 0, 0});
         }
-        coding.table.resize(power_of_two_for(coding.table.size()), Rgb{0, 0, 0});
+        coding.table.resize(power_of_two_for(coding.table.size()), scene::Rgb{0, 0, 0});
         return coding;
     }
 
@@ -482,7 +482,7 @@ private:
 
     const Animation& animation_;
     int width_ = 0, height_ = 0;
-    std::vector<Rgb> global_;
+    std::vector<scene::Rgb> global_;
     std::map<uint32_t, uint8_t> global_index_;
     std::vector<std::array<bool, 256>> shown_;
     std::vector<std::array<Box, 256>> boxes_;

@@ -9,7 +9,7 @@ Written write_png(const Animation& animation, size_t frame, FILE* out) {
     Written result;
     const Frame& shown = animation.frames[frame % animation.frames.size()];
     const Image& image = animation.screens[shown.screen];
-    const std::vector<png::Rgb> palette(shown.colours.begin(), shown.colours.end());
+    const std::vector<scene::Rgb> palette(shown.colours.begin(), shown.colours.end());
     const std::vector<uint8_t> bytes = png::encode(image.width, image.height, palette, image.indices);
     if (bytes.empty()) {
         result.error = "libpng refused the image";

@@ -127,9 +127,9 @@ Written write_video(const Animation& animation, VideoKind kind, const std::strin
         const Frame& frame = animation.frames[f];
         uint8_t* pixel = rgb.data();
         for (const uint8_t index : animation.screens[frame.screen].indices) {
-            pixel[0] = frame.colours[index][0];
-            pixel[1] = frame.colours[index][1];
-            pixel[2] = frame.colours[index][2];
+            pixel[0] = frame.colours[index].r;
+            pixel[1] = frame.colours[index].g;
+            pixel[2] = frame.colours[index].b;
             pixel += 3;
         }
         for (int64_t k = starts[f]; fed && k < starts[f + 1]; ++k) {

@@ -43,11 +43,11 @@ Written write_webp(const Animation& animation, FILE* out, const Progress& progre
     for (size_t s = 0; ok && s < count; ++s) {
         const Frame& frame = animation.frames[s];
         const Image& image = animation.screens[frame.screen];
-        const Colours& colours = frame.colours;
+        const scene::Palette& colours = frame.colours;
         uint32_t argb[256];
         for (int i = 0; i < 256; ++i) {
-            argb[i] = 0xFF000000u | static_cast<uint32_t>(colours[i][0]) << 16 |
-                      static_cast<uint32_t>(colours[i][1]) << 8 | colours[i][2];
+            argb[i] = 0xFF000000u | static_cast<uint32_t>(colours[i].r) << 16 |
+                      static_cast<uint32_t>(colours[i].g) << 8 | colours[i].b;
         }
         for (int y = 0; y < height; ++y) {
             const uint8_t* in = image.indices.data() + static_cast<size_t>(y) * width;

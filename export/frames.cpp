@@ -38,12 +38,11 @@ Image scaled_screen(const Cycle& cycle, size_t screen, const Geometry& geometry)
     return image;
 }
 
-Colours colours_of(const State& state) {
-    Colours colours;
+scene::Palette colours_of(const State& state) {
+    scene::Palette colours;
     for (int i = 0; i < 256; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            colours[i][c] = dac_to_8bit(state.dac[i * 3 + c]);
-        }
+        colours[i] = {dac_to_8bit(state.dac[i * 3]), dac_to_8bit(state.dac[i * 3 + 1]),
+                      dac_to_8bit(state.dac[i * 3 + 2])};
     }
     return colours;
 }

@@ -5,7 +5,6 @@
 #ifndef TINTWAVE_EXPORT_FRAMES_H
 #define TINTWAVE_EXPORT_FRAMES_H
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -14,9 +13,6 @@
 #include "export/recording.h"
 
 namespace exporter {
-
-using Rgb = std::array<uint8_t, 3>;
-using Colours = std::array<Rgb, 256>;
 
 // A picture at the output size: colour indices, width x height, from the top.
 struct Image {
@@ -27,7 +23,7 @@ struct Image {
 
 // One frame: what it shows and when it begins.
 struct Frame {
-    Colours colours{};
+    scene::Palette colours{};  // 8 bits a component
     size_t screen = 0;       // index into Animation::screens
     scene::Fraction start;   // seconds from the start of the file
 };

@@ -2,20 +2,16 @@
 // The IFF picture reader: FORM ILBM (bitplanes) and FORM PBM (one byte a
 // pixel), with the chunks BMHD, CMAP, CAMG, CRNG, CCRT, DRNG and BODY.
 // Every length and count is checked against the bytes that are really there.
+#include <algorithm>
 #include <cstring>
 
+#include "formats/byte_run1.h"
+#include "formats/iff.h"
 #include "formats/source_image.h"
 
 namespace formats {
 
 namespace {
-
-constexpr uint32_t CAMG_HAM = 0x800;
-constexpr uint32_t CAMG_EHB = 0x80;
-constexpr int CRNG_ACTIVE = 1;
-constexpr int CRNG_REVERSE = 2;
-constexpr int DRNG_ACTIVE = 1;
-// CRNG and DRNG rates: 16384 is 60 steps a second.
 
 uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t be32(const uint8_t* p) {
@@ -34,6 +30,22 @@ std::string code_text(const uint8_t* p) {
     return text;
 }
 
+// One chunk of the FORM: its id as it may be printed, and its data, which
+// lies wholly inside the FORM.
+struct Chunk {
+    std::string id;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+
+    // Refuses a chunk shorter than the bytes its fields take.
+    void need(uint32_t bytes) const {
+        if (length < bytes) {
+            fail("the " + id + " chunk is truncated (" + std::to_string(length) + " of " + std::to_string(bytes) +
+                 " bytes)");
+        }
+    }
+};
+
 // A CRNG range as the file gives it. Whether it cycles is only known at the
 // end of the FORM: when no CRNG range of the file has its active bit set
 // (Deluxe Paint for the PC and other painters write 0 there for ranges that
@@ -46,35 +58,6 @@ struct CrngRange {
     int flags = 0;
 };
 
-// A DRNG chunk (Deluxe Paint IV): low and high cells, rate, flags, the
-// counts of true-colour cells and of register cells, then those cells. The
-// registers cycle in the order they are listed; a true-colour cell holds no
-// register and takes no part in the cycling.
-void read_drng(const uint8_t* chunk, uint32_t length, std::vector<CycleRange>& ranges) {
-    if (length < 8) {
-        fail("the DRNG chunk is truncated (" + std::to_string(length) + " of 8 bytes)");
-    }
-    const int rate = be16(chunk + 2);
-    const int flags = be16(chunk + 4);
-    const size_t true_cells = chunk[6];
-    const size_t register_cells = chunk[7];
-    const size_t needed = 8 + 4 * true_cells + 2 * register_cells;
-    if (needed > length) {
-        fail("the DRNG chunk lists " + std::to_string(true_cells) + " colour and " + std::to_string(register_cells) +
-             " register cells in " + std::to_string(length) + " bytes (" + std::to_string(needed) + " needed)");
-    }
-    CycleRange range;
-    const uint8_t* cells = chunk + 8 + 4 * true_cells;
-    for (size_t i = 0; i < register_cells; ++i) {
-        range.entries.push_back(cells[2 * i + 1]);
-    }
-    range.rate = scene::rate_from_crng(rate);
-    range.origin = "DRNG";
-    if ((flags & DRNG_ACTIVE) && scene::range_moves(range)) {
-        ranges.push_back(range);
-    }
-}
-
 struct Header {
     int width = 0;
     int height = 0;
@@ -83,43 +66,190 @@ struct Header {
     int compression = 0;
 };
 
-// Unpacks one row of row_bytes from a ByteRun1 stream; a run may not cross
-// the end of the row.
-void unpack_row(const uint8_t*& in, const uint8_t* end, uint8_t* out, size_t row_bytes) {
-    size_t done = 0;
-    while (done < row_bytes) {
-        if (in >= end) {
-            fail("BODY ends before the picture does");
-        }
-        const int8_t code = static_cast<int8_t>(*in++);
-        if (code >= 0) {
-            const size_t count = static_cast<size_t>(code) + 1;
-            if (count > row_bytes - done) {
-                fail("a ByteRun1 run overruns its row in BODY");
-            }
-            if (count > static_cast<size_t>(end - in)) {
-                fail("BODY ends before the picture does");
-            }
-            std::memcpy(out + done, in, count);
-            in += count;
-            done += count;
-        } else if (code != -128) {
-            const size_t count = static_cast<size_t>(1 - code);
-            if (count > row_bytes - done) {
-                fail("a ByteRun1 run overruns its row in BODY");
-            }
-            if (in >= end) {
-                fail("BODY ends before the picture does");
-            }
-            std::memset(out + done, *in++, count);
-            done += count;
-        }
+// What the chunks of one FORM gave, in the order they came: the picture
+// being built and what is only judged once the whole FORM is read.
+struct Form {
+    bool chunky = false;  // PBM
+    SourceImage image;
+    Header header;
+    bool have_header = false;
+    bool have_cmap = false;
+    const uint8_t* body = nullptr;
+    size_t body_size = 0;
+    uint32_t camg = 0;
+    std::vector<CrngRange> crng_ranges;
+};
+
+// BMHD: the size, the planes, the mask and the packing, and the pixels' shape.
+void read_bmhd(const Chunk& chunk, Form& form) {
+    chunk.need(20);
+    const uint8_t* d = chunk.data;
+    form.header.width = be16(d);
+    form.header.height = be16(d + 2);
+    form.header.planes = d[8];
+    form.header.masking = d[9];
+    form.header.compression = d[10];
+    form.image.aspect_x = d[14];
+    form.image.aspect_y = d[15];
+    form.have_header = true;
+}
+
+// CMAP: the colour table, three bytes a colour, at most 256 of them.
+void read_cmap(const Chunk& chunk, Form& form) {
+    const size_t colours = std::min<size_t>(chunk.length / 3, 256);
+    form.image.palette.resize(colours);
+    for (size_t i = 0; i < colours; ++i) {
+        form.image.palette[i] = {chunk.data[3 * i], chunk.data[3 * i + 1], chunk.data[3 * i + 2]};
+    }
+    form.have_cmap = true;
+}
+
+// CAMG: the display mode, for refusing pictures that are not of a palette.
+void read_camg(const Chunk& chunk, Form& form) {
+    chunk.need(4);
+    form.camg = be32(chunk.data);
+}
+
+// CRNG: pad, rate, flags, low, high; kept until the FORM ends (see CrngRange).
+void read_crng(const Chunk& chunk, Form& form) {
+    chunk.need(8);
+    const uint8_t* d = chunk.data;
+    form.crng_ranges.push_back({form.image.ranges.size(), d[6], d[7], be16(d + 2), be16(d + 4)});
+}
+
+// CCRT: direction (signed; 0 still), start, end, and the time a step takes
+// in seconds and microseconds.
+void read_ccrt(const Chunk& chunk, Form& form) {
+    chunk.need(14);
+    const uint8_t* d = chunk.data;
+    const int16_t direction = static_cast<int16_t>(be16(d));
+    const int64_t delay_us = int64_t{be32(d + 4)} * 1000000 + be32(d + 8);
+    if (direction != 0 && d[2] < d[3] && delay_us > 0) {
+        CycleRange range = scene::contiguous_range(d[2], d[3]);
+        range.reverse = direction < 0;
+        range.rate = scene::rate_from_delay_us(delay_us);
+        range.origin = chunk.id;
+        form.image.ranges.push_back(range);
     }
 }
 
+// DRNG (Deluxe Paint IV): low and high cells, rate, flags, the counts of
+// true-colour cells and of register cells, then those cells. The registers
+// cycle in the order they are listed; a true-colour cell holds no register
+// and takes no part in the cycling.
+void read_drng(const Chunk& chunk, Form& form) {
+    chunk.need(8);
+    const uint8_t* d = chunk.data;
+    const int rate = be16(d + 2);
+    const int flags = be16(d + 4);
+    const size_t true_cells = d[6];
+    const size_t register_cells = d[7];
+    const size_t needed = 8 + 4 * true_cells + 2 * register_cells;
+    if (needed > chunk.length) {
+        fail("the DRNG chunk lists " + std::to_string(true_cells) + " colour and " + std::to_string(register_cells) +
+             " register cells in " + std::to_string(chunk.length) + " bytes (" + std::to_string(needed) + " needed)");
+    }
+    CycleRange range;
+    const uint8_t* cells = d + 8 + 4 * true_cells;
+    for (size_t i = 0; i < register_cells; ++i) {
+        range.entries.push_back(cells[2 * i + 1]);
+    }
+    range.rate = scene::rate_from_crng(rate);
+    range.origin = iff::DRNG;
+    if ((flags & iff::DRNG_ACTIVE) && scene::range_moves(range)) {
+        form.image.ranges.push_back(range);
+    }
+}
+
+// BODY: kept until the FORM ends, when the header is known.
+void read_body(const Chunk& chunk, Form& form) {
+    form.body = chunk.data;
+    form.body_size = chunk.length;
+}
+
+struct ChunkReader {
+    const char* id;
+    void (*read)(const Chunk& chunk, Form& form);
+};
+constexpr ChunkReader CHUNK_READERS[] = {
+    {iff::BMHD, read_bmhd}, {iff::CMAP, read_cmap}, {iff::CAMG, read_camg}, {iff::CRNG, read_crng},
+    {iff::CCRT, read_ccrt}, {iff::DRNG, read_drng}, {iff::BODY, read_body},
+};
+
+// Walks the chunks of the FORM from at to form_end, each to its reader;
+// chunks of other ids are passed over.
+void read_chunks(const uint8_t* data, size_t at, size_t form_end, Form& form) {
+    while (at < form_end) {
+        if (form_end - at < 8) {
+            fail("a truncated chunk header at the end of the FORM");
+        }
+        const Chunk chunk{code_text(data + at), data + at + 8, be32(data + at + 4)};
+        if (chunk.length > form_end - at - 8) {
+            fail("the " + chunk.id + " chunk runs past the end of the file");
+        }
+        for (const ChunkReader& reader : CHUNK_READERS) {
+            if (chunk.id == reader.id) {
+                reader.read(chunk, form);
+                break;
+            }
+        }
+        at += 8 + static_cast<size_t>(chunk.length) + (chunk.length & 1);
+    }
+}
+
+// The CRNG ranges that cycle, each in its place among the others.
+void add_crng_ranges(Form& form) {
+    bool any_flagged = false;
+    for (const CrngRange& crng : form.crng_ranges) {
+        any_flagged = any_flagged || (crng.flags & iff::CRNG_ACTIVE) != 0;
+    }
+    std::vector<CycleRange>& ranges = form.image.ranges;
+    for (size_t i = form.crng_ranges.size(); i-- > 0;) {
+        const CrngRange& crng = form.crng_ranges[i];
+        if ((any_flagged && !(crng.flags & iff::CRNG_ACTIVE)) || crng.rate <= 0 || crng.low >= crng.high) {
+            continue;
+        }
+        CycleRange range = scene::contiguous_range(crng.low, crng.high);
+        range.reverse = (crng.flags & iff::CRNG_REVERSE) != 0;
+        range.rate = scene::rate_from_crng(crng.rate);
+        range.origin = iff::CRNG;
+        ranges.insert(ranges.begin() + static_cast<long>(crng.position), range);
+    }
+}
+
+// Refuses a FORM that lacks what a picture needs or holds what is not read:
+// the first fault in this order is the one reported.
+void check_form(const Form& form) {
+    const Header& header = form.header;
+    if (!form.have_header) {
+        fail("no BMHD chunk before the picture data");
+    }
+    if (!form.body) {
+        fail("no BODY chunk");
+    }
+    if (form.camg & iff::CAMG_HAM) {
+        fail("a HAM picture (hold-and-modify); only palette pictures can be converted");
+    }
+    if (form.camg & iff::CAMG_EHB) {
+        fail("an extra-half-brite picture; only palette pictures can be converted");
+    }
+    if (form.chunky ? header.planes != 8 : header.planes < 1 || header.planes > 8) {
+        fail("a picture of " + std::to_string(header.planes) + " planes; " +
+             (form.chunky ? "PBM pictures have 8" : "1 to 8 are read"));
+    }
+    if (header.compression > iff::COMPRESSION_BYTE_RUN1) {
+        fail("BODY compression " + std::to_string(header.compression) + "; only none and ByteRun1 are read");
+    }
+    if (!form.have_cmap || form.image.palette.empty()) {
+        fail("no colours: the CMAP chunk is missing or empty");
+    }
+    check_ranges_in_palette(form.image, "CMAP");
+    check_picture_size(static_cast<uint64_t>(header.width), static_cast<uint64_t>(header.height), 1);
+}
+
 void read_row(const uint8_t*& in, const uint8_t* end, uint8_t* out, size_t row_bytes, int compression) {
-    if (compression == 1) {
-        unpack_row(in, end, out, row_bytes);
+    if (compression == iff::COMPRESSION_BYTE_RUN1) {
+        unpack_byte_run1(in, end, out, row_bytes);
         return;
     }
     if (row_bytes > static_cast<size_t>(end - in)) {
@@ -145,7 +275,7 @@ void decode_body(const Header& header, bool chunky, const uint8_t* body, size_t 
         return;
     }
     const size_t row_bytes = ((width + 15) / 16) * 2;
-    const int stored_planes = header.planes + (header.masking == 1 ? 1 : 0);
+    const int stored_planes = header.planes + (header.masking == iff::MASKING_PLANE ? 1 : 0);
     std::vector<uint8_t> plane(row_bytes);
     for (int y = 0; y < header.height; ++y) {
         uint8_t* pixels = &image.pixels[y * width];
@@ -167,138 +297,31 @@ void decode_body(const Header& header, bool chunky, const uint8_t* body, size_t 
 }  // namespace
 
 SourceImage read_ilbm(const uint8_t* data, size_t size) {
-    if (size < 12 || std::memcmp(data, "FORM", 4) != 0) {
+    if (size < 12 || std::memcmp(data, iff::FORM, 4) != 0) {
         fail("not an IFF file");
     }
-    const bool chunky = std::memcmp(data + 8, "PBM ", 4) == 0;
-    if (!chunky && std::memcmp(data + 8, "ILBM", 4) != 0) {
-        fail("an IFF file of type \"" + code_text(data + 8) +
-             "\", not ILBM or PBM");
+    Form form;
+    form.chunky = std::memcmp(data + 8, iff::PBM, 4) == 0;
+    if (!form.chunky && std::memcmp(data + 8, iff::ILBM, 4) != 0) {
+        fail("an IFF file of type \"" + code_text(data + 8) + "\", not ILBM or PBM");
     }
     const uint32_t form_size = be32(data + 4);
     if (form_size < 4 || form_size > size - 8) {
         fail("the FORM chunk runs past the end of the file");
     }
-    const size_t form_end = 8 + static_cast<size_t>(form_size);
+    read_chunks(data, 12, 8 + static_cast<size_t>(form_size), form);
+    add_crng_ranges(form);
+    check_form(form);
 
-    SourceImage image;
-    Header header;
-    bool have_header = false;
-    bool have_cmap = false;
-    const uint8_t* body = nullptr;
-    size_t body_size = 0;
-    uint32_t camg = 0;
-    std::vector<CrngRange> crng_ranges;
-    size_t at = 12;
-    while (at < form_end) {
-        if (form_end - at < 8) {
-            fail("a truncated chunk header at the end of the FORM");
-        }
-        const std::string id = code_text(data + at);
-        const uint32_t length = be32(data + at + 4);
-        const uint8_t* chunk = data + at + 8;
-        if (length > form_end - at - 8) {
-            fail("the " + id + " chunk runs past the end of the file");
-        }
-        auto need = [&](uint32_t bytes) {
-            if (length < bytes) {
-                fail("the " + id + " chunk is truncated (" + std::to_string(length) + " of " +
-                     std::to_string(bytes) + " bytes)");
-            }
-        };
-        if (id == "BMHD") {
-            need(20);
-            header.width = be16(chunk);
-            header.height = be16(chunk + 2);
-            header.planes = chunk[8];
-            header.masking = chunk[9];
-            header.compression = chunk[10];
-            image.aspect_x = chunk[14];
-            image.aspect_y = chunk[15];
-            have_header = true;
-        } else if (id == "CMAP") {
-            const size_t colours = std::min<size_t>(length / 3, 256);
-            image.palette.resize(colours);
-            for (size_t i = 0; i < colours; ++i) {
-                image.palette[i] = {chunk[3 * i], chunk[3 * i + 1], chunk[3 * i + 2]};
-            }
-            have_cmap = true;
-        } else if (id == "CAMG") {
-            need(4);
-            camg = be32(chunk);
-        } else if (id == "CRNG") {
-            need(8);
-            crng_ranges.push_back({image.ranges.size(), chunk[6], chunk[7], be16(chunk + 2), be16(chunk + 4)});
-        } else if (id == "CCRT") {
-            need(14);
-            const int16_t direction = static_cast<int16_t>(be16(chunk));
-            const int64_t delay_us = int64_t{be32(chunk + 4)} * 1000000 + be32(chunk + 8);
-            if (direction != 0 && chunk[2] < chunk[3] && delay_us > 0) {
-                CycleRange range = scene::contiguous_range(chunk[2], chunk[3]);
-                range.reverse = direction < 0;
-                range.rate = scene::rate_from_delay_us(delay_us);
-                range.origin = id;
-                image.ranges.push_back(range);
-            }
-        } else if (id == "DRNG") {
-            read_drng(chunk, length, image.ranges);
-        } else if (id == "BODY") {
-            body = chunk;
-            body_size = length;
-        }
-        at += 8 + static_cast<size_t>(length) + (length & 1);
-    }
-
-    // The CRNG ranges that cycle, each in its place among the others.
-    bool any_flagged = false;
-    for (const CrngRange& crng : crng_ranges) {
-        any_flagged = any_flagged || (crng.flags & CRNG_ACTIVE) != 0;
-    }
-    for (size_t i = crng_ranges.size(); i-- > 0;) {
-        const CrngRange& crng = crng_ranges[i];
-        if ((any_flagged && !(crng.flags & CRNG_ACTIVE)) || crng.rate <= 0 || crng.low >= crng.high) {
-            continue;
-        }
-        CycleRange range = scene::contiguous_range(crng.low, crng.high);
-        range.reverse = (crng.flags & CRNG_REVERSE) != 0;
-        range.rate = scene::rate_from_crng(crng.rate);
-        range.origin = "CRNG";
-        image.ranges.insert(image.ranges.begin() + static_cast<long>(crng.position), range);
-    }
-
-    if (!have_header) {
-        fail("no BMHD chunk before the picture data");
-    }
-    if (!body) {
-        fail("no BODY chunk");
-    }
-    if (camg & CAMG_HAM) {
-        fail("a HAM picture (hold-and-modify); only palette pictures can be converted");
-    }
-    if (camg & CAMG_EHB) {
-        fail("an extra-half-brite picture; only palette pictures can be converted");
-    }
-    if (chunky ? header.planes != 8 : header.planes < 1 || header.planes > 8) {
-        fail("a picture of " + std::to_string(header.planes) + " planes; " +
-             (chunky ? "PBM pictures have 8" : "1 to 8 are read"));
-    }
-    if (header.compression > 1) {
-        fail("BODY compression " + std::to_string(header.compression) + "; only none and ByteRun1 are read");
-    }
-    if (!have_cmap || image.palette.empty()) {
-        fail("no colours: the CMAP chunk is missing or empty");
-    }
-    check_ranges_in_palette(image, "CMAP");
-    check_picture_size(static_cast<uint64_t>(header.width), static_cast<uint64_t>(header.height), 1);
-
-    image.width = header.width;
-    image.height = header.height;
+    SourceImage& image = form.image;
+    image.width = form.header.width;
+    image.height = form.header.height;
     if (image.aspect_x == 0 || image.aspect_y == 0) {
         image.aspect_x = image.aspect_y = 0;
     }
-    decode_body(header, chunky, body, body_size, image);
+    decode_body(form.header, form.chunky, form.body, form.body_size, image);
     check_pixels_in_palette(image, "CMAP");
-    return image;
+    return std::move(image);
 }
 
 }  // namespace formats

@@ -19,7 +19,7 @@ void no_flush(png_structp) {}
 
 }  // namespace
 
-std::vector<uint8_t> encode(int width, int height, const std::vector<Rgb>& palette,
+std::vector<uint8_t> encode(int width, int height, const std::vector<scene::Rgb>& palette,
                             const std::vector<uint8_t>& indices) {
     std::vector<uint8_t> out;
     if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256 ||
@@ -42,7 +42,7 @@ std::vector<uint8_t> encode(int width, int height, const std::vector<Rgb>& palet
                  PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
     for (size_t i = 0; i < palette.size(); ++i) {
-        colours[i] = {palette[i][0], palette[i][1], palette[i][2]};
+        colours[i] = {palette[i].r, palette[i].g, palette[i].b};
     }
     png_set_PLTE(writer, info, colours, static_cast<int>(palette.size()));
     png_write_info(writer, info);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "samples/iff_writer.h"
 
+#include "formats/byte_run1.h"
 #include "samples/art.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ std::vector<uint8_t> bmhd(const Picture& p) {
     b.u16(0);
     b.u8(p.planes);
     b.u8(static_cast<int>(p.masking));
-    b.u8(p.compress ? 1 : 0);
+    b.u8(p.compress ? COMPRESSION_BYTE_RUN1 : COMPRESSION_NONE);
     b.u8(0);
     b.u16(p.transparent_colour);
     b.u8(p.x_aspect);
@@ -67,7 +68,7 @@ std::vector<uint8_t> bmhd(const Picture& p) {
 
 std::vector<uint8_t> cmap(const Picture& p) {
     Bytes b;
-    for (const Colour& c : p.palette) {
+    for (const scene::Rgb& c : p.palette) {
         b.u8(c.r);
         b.u8(c.g);
         b.u8(c.b);
@@ -82,7 +83,7 @@ void range_chunk(Bytes& out, const Crng& r) {
     b.u16(r.flags);
     b.u8(r.low);
     b.u8(r.high);
-    chunk(out, "CRNG", b.data());
+    chunk(out, CRNG, b.data());
 }
 
 void range_chunk(Bytes& out, const Ccrt& r) {
@@ -93,7 +94,7 @@ void range_chunk(Bytes& out, const Ccrt& r) {
     b.u32(r.seconds);
     b.u32(r.microseconds);
     b.u16(0);
-    chunk(out, "CCRT", b.data());
+    chunk(out, CCRT, b.data());
 }
 
 void range_chunk(Bytes& out, const Drng& r) {
@@ -117,7 +118,7 @@ void range_chunk(Bytes& out, const Drng& r) {
         b.u8(c.cell);
         b.u8(c.index);
     }
-    chunk(out, "DRNG", b.data());
+    chunk(out, DRNG, b.data());
 }
 
 void check(const Picture& p) {
@@ -194,44 +195,17 @@ void Picture::ramp(int first, int last, const std::array<int, 3>& from, const st
     }
 }
 
-std::vector<uint8_t> byterun1(const uint8_t* bytes, size_t count) {
-    std::vector<uint8_t> out;
-    size_t literal_at = 0;  // where the open literal run's count byte is
-    size_t literal = 0;     // its length so far, 0 when none is open
-    for (size_t at = 0; at < count;) {
-        size_t run = 1;
-        while (at + run < count && run < 128 && bytes[at + run] == bytes[at]) ++run;
-        if (run >= 3 || (run == 2 && literal == 0)) {
-            out.push_back(static_cast<uint8_t>(257 - run));
-            out.push_back(bytes[at]);
-            literal = 0;
-        } else {
-            for (size_t i = 0; i < run; ++i) {
-                if (literal == 0) {
-                    literal_at = out.size();
-                    out.push_back(0);
-                }
-                out.push_back(bytes[at + i]);
-                out[literal_at] = static_cast<uint8_t>(literal++);
-                if (literal == 128) literal = 0;
-            }
-        }
-        at += run;
-    }
-    return out;
-}
-
 std::vector<uint8_t> encode(const Picture& p) {
     check(p);
     Bytes out;
-    for (char c : std::string("FORM\0\0\0\0", 8)) out.u8(c);
-    for (char c : std::string(p.form == Form::pbm ? "PBM " : "ILBM")) out.u8(c);
-    chunk(out, "BMHD", bmhd(p));
-    chunk(out, "CMAP", cmap(p));
+    for (char c : std::string(FORM) + std::string(4, '\0')) out.u8(c);
+    for (char c : std::string(p.form == Form::pbm ? PBM : ILBM)) out.u8(c);
+    chunk(out, BMHD, bmhd(p));
+    chunk(out, CMAP, cmap(p));
     if (p.camg) {
         Bytes camg;
         camg.u32(*p.camg);
-        chunk(out, "CAMG", camg.data());
+        chunk(out, CAMG, camg.data());
     }
     for (const Range& range : p.ranges) {
         switch (range.kind) {
@@ -246,9 +220,15 @@ std::vector<uint8_t> encode(const Picture& p) {
     std::vector<std::vector<uint8_t>> rows;
     for (int y = 0; y < p.height; ++y) {
         body_row(p, y, rows);
-        for (const auto& row : rows) body.append(p.compress ? byterun1(row.data(), row.size()) : row);
+        for (const auto& row : rows) {
+            if (p.compress) {
+                formats::pack_byte_run1(row.data(), row.size(), body.data());
+            } else {
+                body.append(row);
+            }
+        }
     }
-    chunk(out, "BODY", body.data());
+    chunk(out, BODY, body.data());
     out.set_u32(4, static_cast<uint32_t>(out.size() - 8));
     return std::move(out.data());
 }

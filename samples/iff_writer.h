@@ -17,18 +17,15 @@
 #include <string>
 #include <vector>
 
-namespace iff {
+#include "formats/iff.h"
+#include "scene/scene.h"
 
-struct Colour {
-    uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const Colour&) const = default;
-};
+namespace iff {
 
 // CRNG: entries low..high turn one place a step; rate 16384 is 60 steps a
 // second. Forward moves every colour one entry up: the colour at low goes to
-// low + 1, the one at high to low.
-constexpr int CRNG_ACTIVE = 1;
-constexpr int CRNG_REVERSE = 2;
+// low + 1, the one at high to low. The flags are CRNG_ACTIVE and
+// CRNG_REVERSE.
 struct Crng {
     int low = 0;
     int high = 0;
@@ -48,11 +45,11 @@ struct Ccrt {
 
 // DRNG: cells min..max, each holding either a colour of its own or a
 // colour-table entry (register); the colours move from cell to cell, so the
-// registers need not be neighbours in the table. Rate as CRNG's.
-constexpr int DRNG_ACTIVE = 1;
+// registers need not be neighbours in the table. Rate as CRNG's; the flag
+// is DRNG_ACTIVE.
 struct DrngColour {
     int cell = 0;
-    Colour colour;
+    scene::Rgb colour;
 };
 struct DrngRegister {
     int cell = 0;
@@ -85,7 +82,12 @@ struct Chunk {
 };
 
 enum class Form { ilbm, pbm };
-enum class Masking : uint8_t { none = 0, plane = 1, transparent_colour = 2, lasso = 3 };
+enum class Masking : uint8_t {
+    none = MASKING_NONE,
+    plane = MASKING_PLANE,
+    transparent_colour = MASKING_TRANSPARENT_COLOUR,
+    lasso = MASKING_LASSO,
+};
 
 // A picture as it is drawn, before it is encoded: what the file must give
 // back to any reader.
@@ -102,7 +104,7 @@ struct Picture {
     int page_width = 0;   // 0: the picture's width
     int page_height = 0;  // 0: its height
     std::optional<uint32_t> camg;
-    std::vector<Colour> palette;  // the CMAP, at most 2^planes entries
+    std::vector<scene::Rgb> palette;  // the CMAP, at most 2^planes entries
     std::vector<uint8_t> pixels;  // colour indices, top row first
     std::vector<uint8_t> mask;    // with Masking::plane: 1 opaque, 0 clear; empty: all opaque
     std::vector<Range> ranges;
@@ -129,11 +131,6 @@ struct Picture {
 // data of the wrong size, a colour table longer than the planes allow.
 // Range fields are written as given, unchecked beyond their field widths.
 std::vector<uint8_t> encode(const Picture& picture);
-
-// ByteRun1 of one row: literal runs (n - 1, then n bytes) and repeat runs
-// (1 - n, then the byte), at most 128 bytes each; a repeat of three or more
-// always, of two where no literal run is open.
-std::vector<uint8_t> byterun1(const uint8_t* bytes, size_t count);
 
 // Writes the bytes to a new file beside the path, then renames it over the
 // path, so no partial file is left. Returns an empty string, or the reason.

@@ -27,6 +27,10 @@ int fail(const char* message, const char* name) {
     std::fprintf(stderr, "make_icon: %s %s\n", message, name);
     return 1;
 }
+
+uint32_t key(const scene::Rgb& c) { return static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b); }
+
+long square(int d) { return long{d} * d; }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,31 +48,33 @@ int main(int argc, char** argv) {
     if (file.size() < picture_bytes::MINIMUM) return fail("too short:", argv[1]);
 
     // The colour table as the screen shows it: 6-bit values widened to 8.
-    std::vector<png::Rgb> palette(256);
-    for (int i = 0; i < 256; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            const int six = file[54 + 4 * i + 2 - c] >> 2;
-            palette[i][c] = static_cast<uint8_t>(six << 2 | six >> 4);
-        }
+    // The file stores each entry as blue, green, red and a spare byte.
+    const auto widened = [&](size_t at) {
+        const int six = file[at] >> 2;
+        return static_cast<uint8_t>(six << 2 | six >> 4);
+    };
+    std::vector<scene::Rgb> palette(256);
+    for (size_t i = 0; i < 256; ++i) {
+        palette[i] = {widened(56 + 4 * i), widened(55 + 4 * i), widened(54 + 4 * i)};
     }
-    const auto pixel = [&](int x, int y) -> const png::Rgb& {
+    const auto pixel = [&](int x, int y) -> const scene::Rgb& {
         return palette[file[PIXELS + static_cast<size_t>(HEIGHT - 1 - y) * WIDTH + x]];
     };
-    std::map<png::Rgb, uint8_t> nearest;
-    const auto index_of = [&](const png::Rgb& rgb) {
-        auto found = nearest.find(rgb);
+    std::map<uint32_t, uint8_t> nearest;
+    const auto index_of = [&](const scene::Rgb& rgb) {
+        auto found = nearest.find(key(rgb));
         if (found != nearest.end()) return found->second;
         int best = 0;
         long best_distance = std::numeric_limits<long>::max();
         for (int i = 0; i < 256; ++i) {
-            long distance = 0;
-            for (int c = 0; c < 3; ++c) distance += long{rgb[c] - palette[i][c]} * (rgb[c] - palette[i][c]);
+            const scene::Rgb& p = palette[i];
+            const long distance = square(rgb.r - p.r) + square(rgb.g - p.g) + square(rgb.b - p.b);
             if (distance < best_distance) {
                 best_distance = distance;
                 best = i;
             }
         }
-        return nearest[rgb] = static_cast<uint8_t>(best);
+        return nearest[key(rgb)] = static_cast<uint8_t>(best);
     };
 
     std::vector<uint8_t> image(static_cast<size_t>(size) * size);
@@ -78,15 +84,17 @@ int main(int argc, char** argv) {
         for (int column = 0; column < size; ++column) {
             const int x0 = SQUARE_LEFT + column * SQUARE_WIDTH / size;
             const int x1 = std::max(x0 + 1, SQUARE_LEFT + (column + 1) * SQUARE_WIDTH / size);
-            long sum[3] = {0, 0, 0};
+            long red = 0, green = 0, blue = 0;
             for (int y = y0; y < y1; ++y) {
                 for (int x = x0; x < x1; ++x) {
-                    for (int c = 0; c < 3; ++c) sum[c] += pixel(x, y)[c];
+                    red += pixel(x, y).r;
+                    green += pixel(x, y).g;
+                    blue += pixel(x, y).b;
                 }
             }
             const long count = long{y1 - y0} * (x1 - x0);
-            png::Rgb mean;
-            for (int c = 0; c < 3; ++c) mean[c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
+            const auto mean_of = [count](long sum) { return static_cast<uint8_t>((sum + count / 2) / count); };
+            const scene::Rgb mean{mean_of(red), mean_of(green), mean_of(blue)};
             image[static_cast<size_t>(row) * size + column] = index_of(mean);
         }
     }

@@ -5,7 +5,8 @@
 #
 #   scripts/check-exports.sh BUILD_A BUILD_B [WORK_DIRECTORY]
 #
-# The sample pictures and scenes each build drew must be the same files.
+# The sample pictures and scenes each build drew, and its desktop icon, must
+# be the same files.
 # Then every one of them (BUILD_A's copies, so both exporters read the same
 # bytes) is exported by each build's tintwave-export as GIF, WebP and PNG,
 # with the default options and with a second set that takes other paths
@@ -58,6 +59,10 @@ for sample in "$build_a"/samples/*.bmp "$build_a"/samples/*.lbm; do
         differing=$((differing + 1))
     fi
 done
+# The desktop icon, drawn from a sample by its own writer.
+if [ -e "$build_a/desktop/tintwave.png" ] || [ -e "$build_b/desktop/tintwave.png" ]; then
+    compare desktop/tintwave.png "$build_a/desktop/tintwave.png" "$build_b/desktop/tintwave.png"
+fi
 if [ ${#inputs[@]} -eq 0 ]; then
     echo "check-exports: $build_a/samples holds no pictures" >&2
     exit 2

@@ -2,21 +2,40 @@
 cmake_minimum_required(VERSION 3.25)
 # The program's folders stack from the bottom up; a file may include its own
 # folder's headers and those of the folders below it, never one above. The
-# platform's folders are layers of their own: the screen and the presenter
-# interface under the window and terminal presenters, those under the host
-# that drives them. A scene as a player shows it (showing/) is portable and
-# lies under every platform, so that the host's player and the page's scene
-# player both run it. Above the platforms the art the build draws, and the
-# programs on top.
-set(layers base picture display animation app scene formats showing
-    platform/adapter platform/posix platform/screen platform/window platform/terminal platform/host
-    platform/dos platform/web samples player convert export)
+# viewer's core at the bottom; then the scene model, the readers and writers
+# on it alone, a scene as a player shows it (showing/) and what the programs
+# open (opening/: the viewer's picture through the core, and the choice
+# among the readers), all portable and under every platform, so that the
+# host's player and the page's scene player both run them. The platform's
+# folders are layers of their own: the POSIX files under the programs'
+# shared command-line values and whole-file read (cli/, which reads through
+# them), the screen and the presenter interface under the window and
+# terminal presenters, those under the host that drives them. Above the
+# platforms the art the build draws, and the programs on top.
+set(layers base picture display animation app scene formats showing opening
+    platform/adapter platform/posix cli platform/screen platform/window platform/terminal platform/host
+    platform/dos platform/web platform/windows samples player convert export)
+# The tests and the benchmarks stand outside: they may include any layer.
+set(outside tests bench)
 set(failures)
-# Every folder of the platform is one of the layers, so a new one is checked too.
+# Every folder of the platform, and every other folder of sources, is one
+# of the layers, so a new one is checked too.
 file(GLOB platform_parts LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/platform/*)
 foreach(part ${platform_parts})
   if(IS_DIRECTORY ${SOURCE_DIR}/${part} AND NOT part IN_LIST layers)
     list(APPEND failures "${part}: a folder that is not in the list of layers")
+  endif()
+endforeach()
+file(GLOB top_parts LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+foreach(part ${top_parts})
+  # A build tree inside the sources is no folder of sources.
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/${part} OR part STREQUAL "platform" OR part IN_LIST layers
+     OR part IN_LIST outside OR EXISTS ${SOURCE_DIR}/${part}/CMakeCache.txt)
+    continue()
+  endif()
+  file(GLOB_RECURSE part_sources ${SOURCE_DIR}/${part}/*.cpp ${SOURCE_DIR}/${part}/*.h)
+  if(part_sources)
+    list(APPEND failures "${part}: a folder of sources that is not in the list of layers")
   endif()
 endforeach()
 # The layer an included path belongs to: the longest layer it lies in, or -1.

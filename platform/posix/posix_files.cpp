@@ -9,17 +9,27 @@
 #include <cstdio>
 
 #include "base/platform.h"
+#include "platform/posix/posix_files.h"
 
-FILE* open_regular_file(const char* name) {
-    // Opened without blocking, so a FIFO cannot hold the program up, and
-    // checked on the open descriptor, so the check and the open agree.
+int open_regular_descriptor(const char* name, bool* not_regular) {
+    *not_regular = false;
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return nullptr;
+        return -1;
     }
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
+        *not_regular = true;
+        return -1;
+    }
+    return fd;
+}
+
+FILE* open_regular_file(const char* name) {
+    bool not_regular = false;
+    const int fd = open_regular_descriptor(name, &not_regular);
+    if (fd < 0) {
         return nullptr;
     }
     const int flags = fcntl(fd, F_GETFL);

@@ -4,7 +4,7 @@
 // swing back and forth the rays sway sideways, in the sky and in the lake.
 #include "samples/pictures/draw.h"
 
-namespace scenes {
+namespace samples {
 
 using namespace art;
 
@@ -142,4 +142,4 @@ void draw_aurora(Canvas& c) {
     }
 }
 
-}  // namespace scenes
+}  // namespace samples

@@ -7,7 +7,7 @@
 
 #include "samples/pictures/draw.h"
 
-namespace scenes {
+namespace samples {
 
 using namespace art;
 
@@ -187,4 +187,4 @@ void draw_campfire(Canvas& c) {
     }
 }
 
-}  // namespace scenes
+}  // namespace samples

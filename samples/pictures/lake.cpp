@@ -4,7 +4,7 @@
 // swing back and forth, the glints flare and fade one after another.
 #include "samples/pictures/draw.h"
 
-namespace scenes {
+namespace samples {
 
 using namespace art;
 
@@ -134,4 +134,4 @@ void draw_lake(Canvas& c) {
     bird(c, 222, 110, 4);
 }
 
-}  // namespace scenes
+}  // namespace samples

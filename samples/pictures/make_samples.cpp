@@ -11,11 +11,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_samples OUTPUT_DIRECTORY\n");
         return 2;
     }
-    for (size_t i = 0; i < scenes::COUNT; ++i) {
+    for (size_t i = 0; i < samples::PICTURE_COUNT; ++i) {
         auto canvas = std::make_unique<art::Canvas>();
-        scenes::ALL[i].draw(*canvas);
+        samples::PICTURES[i].draw(*canvas);
         const auto bytes = art::encode_bmp(*canvas);
-        const std::string path = std::string(argv[1]) + "/" + scenes::ALL[i].name + ".bmp";
+        const std::string path = std::string(argv[1]) + "/" + samples::PICTURES[i].name + ".bmp";
         FILE* file = std::fopen(path.c_str(), "wb");
         if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
             std::fprintf(stderr, "make_samples: cannot write %s\n", path.c_str());

@@ -3,15 +3,15 @@
 
 #include "samples/pictures/draw.h"
 
-namespace scenes {
+namespace samples {
 
-const Scene ALL[] = {
+const SamplePicture PICTURES[] = {
     {"waterfall", draw_waterfall},
     {"lake", draw_lake},
     {"plasma", draw_plasma},
     {"campfire", draw_campfire},
     {"aurora", draw_aurora},
 };
-const size_t COUNT = sizeof ALL / sizeof ALL[0];
+const size_t PICTURE_COUNT = sizeof PICTURES / sizeof PICTURES[0];
 
-}  // namespace scenes
+}  // namespace samples

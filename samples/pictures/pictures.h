@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The sample pictures: each scene draws itself and sets its animation
-// parameters.
+// The sample pictures in the viewer's own format: each draws itself and
+// sets its animation parameters.
 #ifndef TINTWAVE_SAMPLES_PICTURES_PICTURES_H
 #define TINTWAVE_SAMPLES_PICTURES_PICTURES_H
 
@@ -8,16 +8,16 @@
 
 #include "samples/art.h"
 
-namespace scenes {
+namespace samples {
 
-struct Scene {
+struct SamplePicture {
     const char* name;  // the file is <name>.bmp
     void (*draw)(art::Canvas& canvas);
 };
 
-extern const Scene ALL[];
-extern const size_t COUNT;
+extern const SamplePicture PICTURES[];
+extern const size_t PICTURE_COUNT;
 
-}  // namespace scenes
+}  // namespace samples
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "samples/pictures/draw.h"
 
-namespace scenes {
+namespace samples {
 
 using namespace art;
 
@@ -56,4 +56,4 @@ void draw_plasma(Canvas& c) {
     }
 }
 
-}  // namespace scenes
+}  // namespace samples

@@ -5,7 +5,7 @@
 // step, so the index falls along the direction the water moves.
 #include "samples/pictures/draw.h"
 
-namespace scenes {
+namespace samples {
 
 using namespace art;
 
@@ -162,4 +162,4 @@ void draw_waterfall(Canvas& c) {
     }
 }
 
-}  // namespace scenes
+}  // namespace samples

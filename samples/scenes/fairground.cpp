@@ -14,7 +14,7 @@
 #include "samples/art.h"
 #include "samples/scenes/scenes.h"
 
-namespace iff_scenes {
+namespace samples {
 
 using namespace art;
 
@@ -226,4 +226,4 @@ iff::Picture draw_fairground() {
     return s.p;
 }
 
-}  // namespace iff_scenes
+}  // namespace samples

@@ -15,7 +15,7 @@
 #include "samples/art.h"
 #include "samples/scenes/scenes.h"
 
-namespace iff_scenes {
+namespace samples {
 
 using namespace art;
 
@@ -630,4 +630,4 @@ iff::Picture draw_harbour() {
     return s.p;
 }
 
-}  // namespace iff_scenes
+}  // namespace samples

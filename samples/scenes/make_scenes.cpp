@@ -11,11 +11,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_scenes OUTPUT_DIRECTORY\n");
         return 2;
     }
-    for (size_t i = 0; i < iff_scenes::COUNT; ++i) {
-        const std::string path = std::string(argv[1]) + "/" + iff_scenes::ALL[i].name + ".lbm";
+    for (size_t i = 0; i < samples::SCENE_COUNT; ++i) {
+        const std::string path = std::string(argv[1]) + "/" + samples::SCENES[i].name + ".lbm";
         std::string why;
         try {
-            why = iff::write_file(path, iff::encode(iff_scenes::ALL[i].draw()));
+            why = iff::write_file(path, iff::encode(samples::SCENES[i].draw()));
         } catch (const std::invalid_argument& fault) {
             why = fault.what();
         }

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "samples/scenes/scenes.h"
 
-namespace iff_scenes {
+namespace samples {
 
-const Scene ALL[] = {
+const SampleScene SCENES[] = {
     {"harbour", draw_harbour},
     {"volcano", draw_volcano},
     {"fairground", draw_fairground},
 };
-const size_t COUNT = sizeof ALL / sizeof ALL[0];
+const size_t SCENE_COUNT = sizeof SCENES / sizeof SCENES[0];
 
-}  // namespace iff_scenes
+}  // namespace samples

@@ -10,15 +10,15 @@
 
 #include "samples/iff_writer.h"
 
-namespace iff_scenes {
+namespace samples {
 
-struct Scene {
+struct SampleScene {
     const char* name;  // the file is <name>.lbm
     iff::Picture (*draw)();
 };
 
-extern const Scene ALL[];
-extern const size_t COUNT;
+extern const SampleScene SCENES[];
+extern const size_t SCENE_COUNT;
 
 // A night harbour in the rain, 640 x 480, 8 planes, ByteRun1, 16 CRNG ranges.
 iff::Picture draw_harbour();
@@ -29,6 +29,6 @@ iff::Picture draw_volcano();
 // DRNG range over registers spread through the colour table.
 iff::Picture draw_fairground();
 
-}  // namespace iff_scenes
+}  // namespace samples
 
 #endif

@@ -17,7 +17,7 @@
 #include "samples/art.h"
 #include "samples/scenes/scenes.h"
 
-namespace iff_scenes {
+namespace samples {
 
 using namespace art;
 
@@ -243,4 +243,4 @@ iff::Picture draw_volcano() {
     return p;
 }
 
-}  // namespace iff_scenes
+}  // namespace samples

@@ -4,11 +4,15 @@
 // manual page; and its clock, in process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
-#include "formats/scene_reader.h"
+#include "cli/scene_info.h"
+#include "formats/source_image.h"
+#include "opening/opening.h"
 #include "scene/clock.h"
 #include "tests/play/play_scenes.h"
 #include "tests/support/fixture.h"
@@ -37,13 +41,14 @@ TEST(PlayProgram, HelpPrintsTheUsageAndEveryOptionIsInTheManualPage) {
     EXPECT_EQ(help.err, "");
     const auto bytes = fixture::read_file(MANUAL_PAGE);
     const std::string manual(bytes.begin(), bytes.end());
-    for (const char* option : {"blend", "speed", "seconds", "range", "info", "help"}) {
+    for (const char* option :
+         {"blend", "speed", "seconds", "range", "info", "help", "time", "day-length", "seed", "mode"}) {
         EXPECT_NE(help.out.find(std::string("--") + option), std::string::npos) << option;
         EXPECT_NE(manual.find(std::string(".B") + (std::string(option) == "blend" || std::string(option) == "info" ||
                                                            std::string(option) == "help"
                                                        ? " \\-\\-"
                                                        : "I \\-\\-") +
-                              option),
+                              std::regex_replace(option, std::regex("-"), "\\-")),
                   std::string::npos)
             << option;
     }
@@ -69,8 +74,20 @@ TEST(PlayProgram, BadOptionsGetOneLineAndStatusOne) {
         {{"--seconds", "0", "x.lbm"}, "--seconds takes a number of seconds above 0, not 0"},
         {{"--seconds", "-1", "x.lbm"}, "--seconds takes a number of seconds above 0, not -1"},
         {{"--range", "20-10", "x.lbm"}, "--range takes LOW-HIGH"},
+        // So many places that a count of them would overflow.
+        {{"--range", "1-5:0.0000000000000000000000000000000000000000000000000000000000000000001", "x.lbm"},
+         "--range: a rate of steps a second above 0 is wanted"},
         {{"--bogus", "x.lbm"}, "unknown option --bogus"},
         {{"x.lbm", "--speed"}, "--speed needs a value"},
+        {{"--time", "24:00", "x.lbm"}, "--time takes a time of day HH:MM or HH:MM:SS, not 24:00"},
+        {{"--time", "6", "x.lbm"}, "--time takes a time of day HH:MM or HH:MM:SS, not 6"},
+        {{"--time", "06:60", "x.lbm"}, "--time takes a time of day HH:MM or HH:MM:SS, not 06:60"},
+        {{"--day-length", "0", "x.lbm"}, "--day-length takes a whole number of seconds from 1 to 86400, not 0"},
+        {{"--day-length", "86401", "x.lbm"}, "--day-length takes a whole number of seconds from 1 to 86400"},
+        {{"--day-length", "1.5", "x.lbm"}, "--day-length takes a whole number of seconds from 1 to 86400"},
+        {{"--seed", "-3", "x.lbm"}, "--seed takes a whole number"},
+        {{"--seed", "18446744073709551616", "x.lbm"}, "--seed takes a whole number"},
+        {{"--mode", "", "x.lbm"}, "--mode takes the name of a mode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -83,8 +100,8 @@ TEST(PlayProgram, BadOptionsGetOneLineAndStatusOne) {
     }
 }
 
-// Three files, two of them unreadable in different ways, and a picture that
-// has no ranges of its own: --info describes the good ones, in order, and
+// Three files, two of them unreadable in different ways, an empty
+// directory, and a picture that has no ranges of its own: --info describes the good ones, in order, and
 // gives each bad one its line.
 TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
     REQUIRE_PPMTOILBM();
@@ -103,14 +120,14 @@ TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
     std::string refused;
     try {
         const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
-        formats::read_scene(text.data(), text.size(), {});
+        opening::read_scene(text.data(), text.size(), {});
     } catch (const formats::FormatError& error) {
         refused = error.what();
     }
     ASSERT_FALSE(refused.empty());
     EXPECT_EQ(lines_of(result.err),
               (std::vector<std::string>{dir + "/missing.lbm: No such file or directory", dir + "/text.lbm: " + refused,
-                                        dir + "/folder.lbm: not a regular file"}));
+                                        dir + "/folder.lbm: no pictures in this directory"}));
     const std::vector<std::string> out = lines_of(result.out);
     ASSERT_EQ(out.size(), 7u) << result.out;
     // The scene keeps its own four ranges; the still picture gets --range.
@@ -123,6 +140,34 @@ TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
     const auto good = run_player({"--info", scene}, NO_DISPLAY);
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_EQ(good.err, "");
+}
+
+// A worlds file's --info: its palettes with their cycles and its timeline
+// after the base scene's lines; a mode the day lacks gets its line and
+// status 1, the file is still described.
+TEST(PlayProgram, InfoListsTheDay) {
+    const std::string dir = process::temp_dir();
+    const play_test::DayScene day;
+    const std::string text = day.json();
+    const std::string world = dir + "/world.json";
+    fixture::write_file(world, std::vector<uint8_t>(text.begin(), text.end()));
+    const auto result = run_player({"--info", world}, NO_DISPLAY);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> out = lines_of(result.out);
+    ASSERT_GE(out.size(), 3u) << result.out;
+    EXPECT_EQ(out[0], world + ": 32 x 16, 9 colours, 0 ranges");
+    const auto listed = [&](const std::string& line) {
+        return std::find(out.begin(), out.end(), line) != out.end();
+    };
+    EXPECT_TRUE(listed("  night: 5-8 15.000 steps/s forward")) << result.out;
+    EXPECT_TRUE(listed("  day: no cycles")) << result.out;
+    EXPECT_TRUE(listed("  00:00 night")) << result.out;
+    EXPECT_TRUE(listed("  12:00 day")) << result.out;
+
+    const auto missing = run_player({"--info", "--mode", "rain", world}, NO_DISPLAY);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, world + ": no mode rain (it follows its day's plan)\n");
+    EXPECT_EQ(lines_of(missing.out), out);
 }
 
 TEST(PlayProgram, SecondsEndsTheShowingWithStatusZeroAndABadFileMakesItOne) {
@@ -211,8 +256,8 @@ TEST(PlayProgram, WithoutAFileItPlaysTheSamplesOfTheBuildAndOfTheInstallation) {
     fixture::write_file(prefix + "/bin/tintwave.ini", {'2', '5', '0', '\n'});
     const std::vector<uint8_t> bytes = fixture::read_file(lake);
     const std::string viewer = prefix + "/bin/tintwave";
-    const auto expected = formats::describe_scene(
-        formats::read_scene(bytes.data(), bytes.size(), {.viewer_program_path = viewer.c_str()}));
+    const auto expected = cli::describe_scene(
+        opening::read_scene(bytes.data(), bytes.size(), {.viewer_program_path = viewer.c_str()}));
     std::vector<std::string> lines = lines_of(info_of());
     ASSERT_FALSE(lines.empty());
     lines[0] = lines[0].substr(lines[0].find(": ") + 2);

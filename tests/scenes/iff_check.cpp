@@ -70,7 +70,7 @@ std::vector<uint8_t> expected_rgb(const iff::Picture& picture) {
     std::vector<uint8_t> rgb;
     rgb.reserve(picture.pixels.size() * 3);
     for (uint8_t index : picture.pixels) {
-        const iff::Colour c = index < picture.palette.size() ? picture.palette[index] : iff::Colour{};
+        const scene::Rgb c = index < picture.palette.size() ? picture.palette[index] : scene::Rgb{};
         rgb.push_back(c.r);
         rgb.push_back(c.g);
         rgb.push_back(c.b);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The IFF writer byte for byte: ByteRun1 at its limits, every chunk's
-// layout, PBM row padding, the pictures it refuses; and write_test_ilbm
+// The IFF writer byte for byte: its ByteRun1 packing at its limits, and
+// unpacked again both ways; every chunk's layout, PBM row padding, the pictures it refuses; and write_test_ilbm
 // writing the same bytes from a text description, or refusing one cleanly.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include "tests/scenes/iff_check.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
+#include "formats/byte_run1.h"
+#include "formats/source_image.h"
 #include "samples/iff_writer.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +57,12 @@ Bytes unpack(const Bytes& packed, std::string* fault) {
     return out;
 }
 
+Bytes pack(const Bytes& row) {
+    Bytes out;
+    formats::pack_byte_run1(row.data(), row.size(), out);
+    return out;
+}
+
 TEST(ByteRun1, PacksRunsAndLiteralsAtTheirLimits) {
     struct Case {
         const char* name;
@@ -82,7 +90,7 @@ TEST(ByteRun1, PacksRunsAndLiteralsAtTheirLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(iff::byterun1(c.row.data(), c.row.size()), c.packed);
+        EXPECT_EQ(pack(c.row), c.packed);
     }
 }
 
@@ -104,10 +112,16 @@ TEST(ByteRun1, UnpacksToEveryRowItWasGiven) {
                 row.insert(row.end(), count, value);
             }
         }
-        const Bytes packed = iff::byterun1(row.data(), row.size());
+        const Bytes packed = pack(row);
         std::string fault;
         EXPECT_EQ(unpack(packed, &fault), row) << "seed " << seed;
         EXPECT_EQ(fault, "") << "seed " << seed;
+        // The reader's unpacker gives the row back and ends on the last byte.
+        Bytes unpacked(row.size());
+        const uint8_t* in = packed.data();
+        formats::unpack_byte_run1(in, packed.data() + packed.size(), unpacked.data(), unpacked.size());
+        EXPECT_EQ(unpacked, row) << "seed " << seed;
+        EXPECT_EQ(in, packed.data() + packed.size()) << "seed " << seed;
         EXPECT_LE(packed.size(), row.size() + (row.size() + 127) / 128) << "seed " << seed;
     }
 }

@@ -20,9 +20,9 @@ namespace {
 using Rows = std::vector<std::vector<uint8_t>>;
 
 // A table of distinct colours, so that a wrong index shows as a wrong colour.
-std::vector<iff::Colour> distinct_colours(int planes) {
+std::vector<scene::Rgb> distinct_colours(int planes) {
     const int count = 1 << planes;
-    std::vector<iff::Colour> palette;
+    std::vector<scene::Rgb> palette;
     for (int i = 0; i < count; ++i) {
         palette.push_back({static_cast<uint8_t>(i * 255 / (count - 1)), static_cast<uint8_t>(255 - i * 255 / (count - 1)),
                            static_cast<uint8_t>((i * 97 + 13) & 255)});
@@ -85,7 +85,7 @@ std::string describe(const iff::Picture& p) {
     text << "form " << (p.form == iff::Form::pbm ? "pbm" : "ilbm") << "\nsize " << p.width << " " << p.height
          << "\nplanes " << p.planes << "\ncompress " << (p.compress ? 1 : 0) << "\n";
     if (p.masking == iff::Masking::plane) text << "masking plane\n";
-    for (const iff::Colour& c : p.palette) text << "colour " << int(c.r) << " " << int(c.g) << " " << int(c.b) << "\n";
+    for (const scene::Rgb& c : p.palette) text << "colour " << int(c.r) << " " << int(c.g) << " " << int(c.b) << "\n";
     auto rows = [&](const char* keyword, const std::vector<uint8_t>& values) {
         for (int y = 0; y < p.height; ++y) {
             text << keyword;

@@ -8,7 +8,10 @@
 #include <sstream>
 
 #include "formats/byte_run1.h"
+#include "cli/options.h"
+#include "cli/scene_info.h"
 #include "formats/scene_reader.h"
+#include "opening/opening.h"
 #include "tests/convert/convert_support.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
@@ -23,8 +26,8 @@ bool have_netpbm() {
     return have_tools() && std::string(ILBMTOPPM).find("NOTFOUND") == std::string::npos;
 }
 
-scene::Scene read(const Bytes& bytes, const formats::SceneOptions& options = {}) {
-    return formats::read_scene(bytes.data(), bytes.size(), options);
+scene::Scene read(const Bytes& bytes, const opening::SceneOptions& options = {}) {
+    return opening::read_scene(bytes.data(), bytes.size(), options);
 }
 
 Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -221,7 +224,7 @@ TEST(IlbmRanges, EveryChunkKindInFileOrderWithItsOrigin) {
     EXPECT_EQ(ranges_text(s), "CRNG:1,2,3,4@30/1 CCRT:5,6,7@4/1r DRNG:12,9,15,8@15/1 CRNG:13,14,15@40965/4096r ");
     int x = 0;
     int y = 0;
-    formats::pixel_shape(s, &x, &y);
+    scene::pixel_shape(s, &x, &y);
     EXPECT_EQ(x * 11, y * 10) << "the file's aspect is kept";
 }
 
@@ -307,14 +310,14 @@ TEST(JsonScenes, TheThreeSpellingsReadAlike) {
     }
     // Told by content only: a JSON scene need not be named so, and a still
     // one takes ranges from the command line.
-    formats::SceneOptions options;
+    opening::SceneOptions options;
     std::string error;
     scene::Range given;
-    ASSERT_TRUE(formats::parse_range_option("1-4:2.5:reverse", &given, &error)) << error;
+    ASSERT_TRUE(cli::parse_range_option("1-4:2.5:reverse", &given, &error)) << error;
     options.extra_ranges.push_back(given);
     const scene::Scene still = read(text_bytes(R"({width:1,height:1,colors:[[1,2,3],[4,5,6],[7,8,9],[1,1,1],[2,2,2]],pixels:[4]})"), options);
     EXPECT_EQ(ranges_text(still), "--range:1,2,3,4@5/2r ");
-    EXPECT_EQ(formats::describe_scene(still).front(), "1 x 1, 5 colours, 1 range");
+    EXPECT_EQ(cli::describe_scene(still).front(), "1 x 1, 5 colours, 1 range");
 }
 
 // GIF and PNG pictures are still, as Pillow wrote them, unless ranges are
@@ -323,10 +326,10 @@ TEST(OtherPictures, AreStillUnlessRangesAreGiven) {
     if (!have_tools()) GTEST_SKIP() << "Pillow is missing";
     const std::string dir = process::temp_dir();
     const Source source = pattern(40, 30, 4, 5);
-    formats::SceneOptions options;
+    opening::SceneOptions options;
     std::string error;
     scene::Range given;
-    ASSERT_TRUE(formats::parse_range_option("1-3:12", &given, &error)) << error;
+    ASSERT_TRUE(cli::parse_range_option("1-3:12", &given, &error)) << error;
     options.extra_ranges.push_back(given);
     for (const char* format : {"gif", "png", "png-rgb"}) {
         const Bytes file = fixture::read_file(pillow_encode(source, format, dir + "/in." + format));

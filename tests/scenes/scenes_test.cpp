@@ -43,8 +43,8 @@ const Expected SCENES[] = {
 std::string scene_path(const std::string& dir, const Expected& scene) { return dir + "/" + scene.name + ".lbm"; }
 
 iff::Picture drawn(const Expected& scene) {
-    for (size_t i = 0; i < iff_scenes::COUNT; ++i) {
-        if (std::string(iff_scenes::ALL[i].name) == scene.name) return iff_scenes::ALL[i].draw();
+    for (size_t i = 0; i < samples::SCENE_COUNT; ++i) {
+        if (std::string(samples::SCENES[i].name) == scene.name) return samples::SCENES[i].draw();
     }
     ADD_FAILURE() << "no scene " << scene.name;
     return {};

@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "base/run.h"
+#include "cli/options.h"
 #include "formats/scene_reader.h"
+#include "opening/opening.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
 
@@ -85,9 +87,9 @@ TEST_P(ViewerPicture, ShowsTheViewersFramesAtItsPace) {
     if (c.settings) {
         fixture::write_file(viewer + ".ini", Bytes(c.settings, c.settings + std::strlen(c.settings)));
     }
-    formats::SceneOptions options;
+    opening::SceneOptions options;
     options.viewer_program_path = viewer.c_str();
-    const scene::Scene s = formats::read_scene(bytes.data(), bytes.size(), options);
+    const scene::Scene s = opening::read_scene(bytes.data(), bytes.size(), options);
     const Recorded shown = record(viewer, dir + "/picture.bmp");
     ASSERT_FALSE(shown.dacs.empty());
 
@@ -104,7 +106,7 @@ TEST_P(ViewerPicture, ShowsTheViewersFramesAtItsPace) {
     }
     int ax = 0;
     int ay = 0;
-    formats::pixel_shape(s, &ax, &ay);
+    scene::pixel_shape(s, &ax, &ay);
     EXPECT_EQ(320 * ax * 3, 400 * ay * 4) << "the scene fills 4:3";
 
     ASSERT_EQ(s.ranges.size(), c.moves ? 1u : 0u);
@@ -155,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 // given for it.
 TEST(ViewerPicture, OtherBmpFilesAreStillPictures) {
     Bytes longer = made(200, 0, 1001);  // one byte past the loader's longest
-    const scene::Scene s = formats::read_scene(longer.data(), longer.size(), {});
+    const scene::Scene s = opening::read_scene(longer.data(), longer.size(), {});
     EXPECT_EQ(s.width, 320);
     EXPECT_TRUE(s.ranges.empty());
     EXPECT_EQ(s.colours, 256);
@@ -164,25 +166,25 @@ TEST(ViewerPicture, OtherBmpFilesAreStillPictures) {
     fixture::colour_at(7, 3u + 200, &blue, &green, &red);
     EXPECT_EQ(s.palette[7], (scene::Rgb{red, green, blue}));
 
-    formats::SceneOptions options;
+    opening::SceneOptions options;
     std::string error;
     scene::Range range;
-    ASSERT_TRUE(formats::parse_range_option("10-20:4", &range, &error));
+    ASSERT_TRUE(cli::parse_range_option("10-20:4", &range, &error));
     options.extra_ranges.push_back(range);
-    EXPECT_EQ(formats::read_scene(longer.data(), longer.size(), options).ranges.size(), 1u);
+    EXPECT_EQ(opening::read_scene(longer.data(), longer.size(), options).ranges.size(), 1u);
 }
 
 // The pace rule itself, where the recorder cannot reach: frame times the
 // settings file can hold, negative ones waiting their 16 bits unsigned.
 TEST(ViewerPicture, PaceOfEveryKindOfFrameTime) {
-    EXPECT_TRUE(formats::viewer_rate(0) == scene::make_fraction(60, 1));
-    EXPECT_TRUE(formats::viewer_rate(1) == scene::make_fraction(1000, 1));
-    EXPECT_TRUE(formats::viewer_rate(49) == scene::make_fraction(1000, 49));
-    EXPECT_TRUE(formats::viewer_rate(50) == scene::make_fraction(1193182, 65536));
-    EXPECT_TRUE(formats::viewer_rate(99) == scene::make_fraction(1193182, 65536));
-    EXPECT_TRUE(formats::viewer_rate(100) == scene::make_fraction(1193182, 2 * 65536));
-    EXPECT_TRUE(formats::viewer_rate(32767) == scene::make_fraction(1193182, 655 * 65536));
-    EXPECT_TRUE(formats::viewer_rate(-1) == scene::make_fraction(1000, 65535));
+    EXPECT_TRUE(opening::viewer_rate(0) == scene::make_fraction(60, 1));
+    EXPECT_TRUE(opening::viewer_rate(1) == scene::make_fraction(1000, 1));
+    EXPECT_TRUE(opening::viewer_rate(49) == scene::make_fraction(1000, 49));
+    EXPECT_TRUE(opening::viewer_rate(50) == scene::make_fraction(1193182, 65536));
+    EXPECT_TRUE(opening::viewer_rate(99) == scene::make_fraction(1193182, 65536));
+    EXPECT_TRUE(opening::viewer_rate(100) == scene::make_fraction(1193182, 2 * 65536));
+    EXPECT_TRUE(opening::viewer_rate(32767) == scene::make_fraction(1193182, 655 * 65536));
+    EXPECT_TRUE(opening::viewer_rate(-1) == scene::make_fraction(1000, 65535));
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ constexpr int GAP = 6;
 
 uint8_t widen(uint8_t component) { return static_cast<uint8_t>(component << 2 | component >> 4); }
 
+uint32_t key(const scene::Rgb& c) { return static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b); }
+int brightness(const scene::Rgb& c) { return c.r + c.g + c.b; }
+
 int fail(const char* message, const char* name) {
     std::fprintf(stderr, "picture_to_png: %s %s\n", message, name);
     return 1;
@@ -60,16 +63,16 @@ int main(int argc, char** argv) {
     const int frame_width = half ? WIDTH : 2 * WIDTH;
     const int frame_height = half ? HEIGHT / 2 : HEIGHT;
     const int width = frames * frame_width + (frames - 1) * GAP;
-    std::vector<png::Rgb> colours;
-    std::map<png::Rgb, uint8_t> known;
+    std::vector<scene::Rgb> colours;
+    std::map<uint32_t, uint8_t> known;
     std::vector<uint8_t> image(static_cast<size_t>(width) * frame_height, 0);
-    auto index_of = [&](const png::Rgb& rgb) {
+    auto index_of = [&](const scene::Rgb& rgb) {
         // Rotation only reorders the table, so all frames together use at
         // most its 256 colours.
-        auto found = known.find(rgb);
+        auto found = known.find(key(rgb));
         if (found != known.end()) return found->second;
         colours.push_back(rgb);
-        return known[rgb] = static_cast<uint8_t>(colours.size() - 1);
+        return known[key(rgb)] = static_cast<uint8_t>(colours.size() - 1);
     };
     for (int frame = 0; frame < frames; ++frame) {
         for (int row = 0; row < frame_height; ++row) {
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
     // The gaps between frames take the darkest colour of the picture.
     uint8_t darkest = 0;
     for (size_t i = 0; i < colours.size(); ++i) {
-        if (colours[i][0] + colours[i][1] + colours[i][2] < colours[darkest][0] + colours[darkest][1] + colours[darkest][2]) {
+        if (brightness(colours[i]) < brightness(colours[darkest])) {
             darkest = static_cast<uint8_t>(i);
         }
     }

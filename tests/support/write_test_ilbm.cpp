@@ -89,8 +89,8 @@ private:
     size_t next_ = 1;
 };
 
-iff::Colour colour(Line& line) {
-    iff::Colour c;
+scene::Rgb colour(Line& line) {
+    scene::Rgb c;
     c.r = static_cast<uint8_t>(line.number(0, 255));
     c.g = static_cast<uint8_t>(line.number(0, 255));
     c.b = static_cast<uint8_t>(line.number(0, 255));
@@ -171,7 +171,7 @@ iff::Picture read_description(std::istream& in, const std::string& name) {
                 p.palette.push_back(colour(line));
             } else if (key == "ramp") {
                 const int count = static_cast<int>(line.number(1, 256));
-                const iff::Colour from = colour(line), to = colour(line);
+                const scene::Rgb from = colour(line), to = colour(line);
                 const int first = static_cast<int>(p.palette.size());
                 p.ramp(first, first + count - 1, {from.r, from.g, from.b}, {to.r, to.g, to.b});
             } else if (key == "crng") {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The viewer's platform seam on the host: the timer, the keys, the process
-// and memory services (the files are platform/posix/), and the emulated
+// and memory services (the files and the program's path are the system's:
+// platform/posix/ and host_program_path.cpp on Linux, platform/windows/ on
+// Windows, which builds this file too), and the emulated
 // adapter, whose screen is one source of the display (host_display.cpp),
 // shown in the 4:3 shape of the monitor its modes were made for, with the
 // 6-bit colour table widened to 8 bits as the DAC puts it out.
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +26,6 @@ constexpr int32_t STOP_TICK_JUMP = 1000000;
 constexpr uint8_t END_OF_INPUT_KEY = 0x1A;
 // The code read_key gives once the showing is being stopped.
 constexpr uint8_t STOP_KEY = 27;
-
-const char* supplied_program_path = nullptr;
 
 class AdapterSource : public ScreenSource {
 public:
@@ -145,21 +143,6 @@ void platform_exit(int status) {
     std::exit(status);
 }
 
-void host_use_program_path(const char* path) { supplied_program_path = path; }
-
-const char* platform_program_path(const char* argument0) {
-    if (supplied_program_path) {
-        return supplied_program_path;
-    }
-    static char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
-        return argument0;
-    }
-    path[length] = '\0';
-    return path;
-}
-
 std::vector<std::string> host_settings_places(const char* config_home, const char* home) {
     std::vector<std::string> places;
     // A relative XDG_CONFIG_HOME is not one, as the base directory rules say.
@@ -173,8 +156,13 @@ std::vector<std::string> host_settings_places(const char* config_home, const cha
 }
 
 const char* platform_settings_place(int16_t k) {
+#ifdef _WIN32
+    // Windows reads the settings file beside the program only.
+    static const std::vector<std::string> places;
+#else
     static const std::vector<std::string> places =
         host_settings_places(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+#endif
     return k >= 0 && static_cast<size_t>(k) < places.size() ? places[static_cast<size_t>(k)].c_str() : nullptr;
 }
 

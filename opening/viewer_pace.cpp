@@ -4,9 +4,9 @@
 // pace alone needs no more of the core than that rule).
 #include "animation/animation.h"
 #include "base/platform.h"
-#include "formats/scene_reader.h"
+#include "opening/opening.h"
 
-namespace formats {
+namespace opening {
 
 namespace {
 
@@ -27,4 +27,4 @@ scene::Fraction viewer_rate(int16_t frame_ms) {
     return scene::make_fraction(REFRESH_HZ, 1);
 }
 
-}  // namespace formats
+}  // namespace opening

@@ -8,10 +8,11 @@
 #include "app/app.h"
 #include "base/platform.h"
 #include "base/run.h"
-#include "formats/scene_reader.h"
+#include "opening/opening.h"
+#include "opening/viewer_settings.h"
 #include "picture/picture.h"
 
-namespace formats {
+namespace opening {
 
 bool read_viewer_picture(const uint8_t* data, size_t size, const char* program_path, scene::Scene* out) {
     // The loader reads a stream; the bytes in memory are one. Its checks
@@ -53,7 +54,7 @@ bool read_viewer_picture(const uint8_t* data, size_t size, const char* program_p
     const int cycle_start = params.cycle_start;
     if (cycle_start > 0 && cycle_start < 255) {
         if (program_path) {
-            read_settings_file(program_path, &options);
+            read_viewer_settings(program_path, &options);
         }
         scene::Range range = scene::contiguous_range(cycle_start, 255);
         range.origin = "BMP";
@@ -73,4 +74,4 @@ bool read_viewer_picture(const uint8_t* data, size_t size, const char* program_p
     return true;
 }
 
-}  // namespace formats
+}  // namespace opening

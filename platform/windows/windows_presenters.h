@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+// The presenters of the Windows programs: the GDI window, in a window of its
+// own or over the whole monitor.
+#ifndef TINTWAVE_WINDOWS_WINDOWS_PRESENTERS_H
+#define TINTWAVE_WINDOWS_WINDOWS_PRESENTERS_H
+
+#include <memory>
+
+#include "platform/screen/presenter.h"
+
+std::unique_ptr<Presenter> make_gdi_presenter(bool fullscreen);
+
+#endif

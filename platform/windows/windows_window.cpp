@@ -1,0 +1,496 @@
+// SPDX-License-Identifier: MIT
+// The window presenter of the Windows programs (GDI): the screen in a window
+// of its own, or in a borderless window over the whole monitor, in the shape
+// the screen asks for, with black bars beside it. The screen's pixels are
+// kept in a 32-bit DIB section at the screen's own size; a colour-table
+// change rewrites only the pixels of the entries that changed (runs of each
+// colour index, laid out when the pixels change), and only the bands of
+// rows they lie in are stretched to the window (nearest neighbour), the rest
+// of the window staying as it is.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/windows/windows_host.h"
+#include "platform/windows/windows_presenters.h"
+
+namespace {
+
+constexpr int INITIAL_WIDTH = 960;
+constexpr int INITIAL_HEIGHT = 720;
+constexpr int64_t DEFAULT_REFRESH_NS = 16666667;
+// Rows of the screen that share one rectangle of the window's update.
+constexpr int BAND_ROWS = 16;
+const wchar_t CLASS_NAME[] = L"TintwaveScreen";
+const DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
+const DWORD FULLSCREEN_STYLE = WS_POPUP;
+
+struct Run {
+    int32_t y;
+    int32_t x;
+    int32_t length;
+};
+
+class GdiPresenter : public Presenter {
+public:
+    explicit GdiPresenter(bool fullscreen) : fullscreen_(fullscreen) {}
+    ~GdiPresenter() override { take_down(); }
+
+    bool available() override {
+        if (registered_) {
+            return true;
+        }
+        WNDCLASSEXW window_class = {};
+        window_class.cbSize = sizeof window_class;
+        window_class.style = CS_OWNDC;
+        window_class.lpfnWndProc = window_procedure;
+        window_class.hInstance = GetModuleHandleW(nullptr);
+        window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        window_class.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+        window_class.lpszClassName = CLASS_NAME;
+        if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+            return false;
+        }
+        // A desktop to show a window on.
+        const HDC screen = GetDC(nullptr);
+        if (!screen) {
+            return false;
+        }
+        ReleaseDC(nullptr, screen);
+        registered_ = true;
+        return true;
+    }
+
+    bool begin(const IndexedScreen& screen) override {
+        if (!available()) {
+            return false;
+        }
+        if (!window_ && !open_window(screen.aspect)) {
+            take_down();
+            return false;
+        }
+        aspect_ = screen.aspect;
+        whole_needed_ = true;
+        laid_out_ = false;
+        return true;
+    }
+
+    void present(const IndexedScreen& screen) override {
+        if (!window_) {
+            return;
+        }
+        aspect_ = screen.aspect;
+        if (!laid_out_ || screen.width != width_ || screen.height != height_ ||
+            screen.pixels_serial != laid_out_pixels_) {
+            if (!lay_out(screen)) {
+                return;
+            }
+            whole_needed_ = true;
+        } else {
+            update_colours(screen);
+        }
+        const HDC dc = GetDC(window_);
+        if (whole_needed_) {
+            whole_needed_ = false;
+            draw_whole(dc);
+        } else {
+            draw_bands(dc);
+        }
+        GdiFlush();
+        ReleaseDC(window_, dc);
+    }
+
+    void poll_events() override {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    int64_t refresh_ns() override { return refresh_ns_; }
+
+    void set_title(const std::string& title) override {
+        title_ = windows_wide(title.c_str());
+        if (window_) {
+            SetWindowTextW(window_, title_.c_str());
+        }
+    }
+
+    bool set_fullscreen(bool fullscreen) override {
+        if (!window_ || fullscreen == fullscreen_) {
+            return window_ != nullptr;
+        }
+        fullscreen_ = fullscreen;
+        RECT frame = fullscreen ? monitor_rect() : window_frame(client_width_, client_height_);
+        SetWindowLongPtrW(window_, GWL_STYLE, static_cast<LONG_PTR>(style() | WS_VISIBLE));
+        SetWindowPos(window_, HWND_TOP, frame.left, frame.top, frame.right - frame.left,
+                     frame.bottom - frame.top, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+        whole_needed_ = true;
+        presenter_damaged();
+        return true;
+    }
+
+    bool fullscreen() const override { return fullscreen_; }
+
+    void end() override { take_down(); }
+
+private:
+    DWORD style() const { return fullscreen_ ? FULLSCREEN_STYLE : WINDOW_STYLE; }
+
+    static RECT monitor_rect() {
+        const HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        MONITORINFO info = {};
+        info.cbSize = sizeof info;
+        if (monitor && GetMonitorInfoW(monitor, &info)) {
+            return info.rcMonitor;
+        }
+        return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
+
+    // A framed window with a client area of width x height, centred on the
+    // primary monitor's work area.
+    static RECT window_frame(int width, int height) {
+        RECT frame = {0, 0, width, height};
+        AdjustWindowRectEx(&frame, WINDOW_STYLE, FALSE, 0);
+        RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const int frame_width = frame.right - frame.left;
+        const int frame_height = frame.bottom - frame.top;
+        const int x = work.left + std::max<int>(0, (work.right - work.left - frame_width) / 2);
+        const int y = work.top + std::max<int>(0, (work.bottom - work.top - frame_height) / 2);
+        return RECT{x, y, x + frame_width, y + frame_height};
+    }
+
+    bool open_window(ScreenAspect aspect) {
+        // As large as the picture's shape allows in the initial size.
+        const ScreenPlace initial = fit_picture(INITIAL_WIDTH, INITIAL_HEIGHT, aspect);
+        client_width_ = initial.width;
+        client_height_ = initial.height;
+        const RECT frame = fullscreen_ ? monitor_rect() : window_frame(client_width_, client_height_);
+        window_ = CreateWindowExW(0, CLASS_NAME, title_.c_str(), style(), frame.left, frame.top,
+                                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), this);
+        if (!window_) {
+            return false;
+        }
+        memory_dc_ = CreateCompatibleDC(nullptr);
+        const HDC dc = GetDC(window_);
+        const int refresh = GetDeviceCaps(dc, VREFRESH);
+        refresh_ns_ = refresh > 1 ? 1000000000LL / refresh : DEFAULT_REFRESH_NS;
+        SetStretchBltMode(dc, COLORONCOLOR);
+        ReleaseDC(window_, dc);
+        ShowWindow(window_, SW_SHOW);
+        SetForegroundWindow(window_);
+        SetFocus(window_);
+        return memory_dc_ != nullptr;
+    }
+
+    void take_down() {
+        if (window_) {
+            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            DestroyWindow(window_);
+            window_ = nullptr;
+            poll_events();
+        }
+        if (memory_dc_) {
+            DeleteDC(memory_dc_);
+            memory_dc_ = nullptr;
+        }
+        if (dib_) {
+            DeleteObject(dib_);
+            dib_ = nullptr;
+            bits_ = nullptr;
+        }
+        laid_out_ = false;
+    }
+
+    // The DIB section of the screen's size, every pixel coloured, and the
+    // runs of each colour index.
+    bool lay_out(const IndexedScreen& screen) {
+        if (screen.width <= 0 || screen.height <= 0) {
+            return false;
+        }
+        if (!dib_ || screen.width != width_ || screen.height != height_) {
+            if (dib_) {
+                SelectObject(memory_dc_, old_bitmap_);
+                DeleteObject(dib_);
+                dib_ = nullptr;
+            }
+            BITMAPINFO info = {};
+            info.bmiHeader.biSize = sizeof info.bmiHeader;
+            info.bmiHeader.biWidth = screen.width;
+            info.bmiHeader.biHeight = -screen.height;  // top row first
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            void* bits = nullptr;
+            dib_ = CreateDIBSection(memory_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            if (!dib_) {
+                return false;
+            }
+            bits_ = static_cast<uint32_t*>(bits);
+            old_bitmap_ = static_cast<HBITMAP>(SelectObject(memory_dc_, dib_));
+            width_ = screen.width;
+            height_ = screen.height;
+        }
+        GdiFlush();
+        for (int i = 0; i < 256; ++i) {
+            colours_[i] = screen.rgb(i);
+        }
+        // Runs of equal indices on each row, grouped by index.
+        std::vector<uint32_t> counts(257, 0);
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* row = screen.row(y);
+            for (int x = 0; x < width_;) {
+                int end = x + 1;
+                while (end < width_ && row[end] == row[x]) ++end;
+                ++counts[row[x]];
+                x = end;
+            }
+        }
+        run_start_.assign(257, 0);
+        for (int i = 0; i < 256; ++i) {
+            run_start_[i + 1] = run_start_[i] + counts[i];
+        }
+        runs_.resize(run_start_[256]);
+        std::vector<uint32_t> fill(run_start_.begin(), run_start_.end() - 1);
+        for (int y = 0; y < height_; ++y) {
+            const uint8_t* row = screen.row(y);
+            uint32_t* out = bits_ + static_cast<size_t>(y) * width_;
+            for (int x = 0; x < width_;) {
+                int end = x + 1;
+                while (end < width_ && row[end] == row[x]) ++end;
+                runs_[fill[row[x]]++] = Run{y, x, end - x};
+                std::fill(out + x, out + end, colours_[row[x]]);
+                x = end;
+            }
+        }
+        bands_.assign(static_cast<size_t>((height_ + BAND_ROWS - 1) / BAND_ROWS), Band{});
+        laid_out_pixels_ = screen.pixels_serial;
+        laid_out_ = true;
+        return true;
+    }
+
+    // The pixels of every entry whose colour changed, and the columns each
+    // band of rows then needs sent.
+    void update_colours(const IndexedScreen& screen) {
+        size_t changed_pixels = 0;
+        bool any = false;
+        GdiFlush();
+        for (int i = 0; i < 256; ++i) {
+            const uint32_t colour = screen.rgb(i);
+            if (colour == colours_[i]) {
+                continue;
+            }
+            colours_[i] = colour;
+            for (uint32_t k = run_start_[i]; k < run_start_[i + 1]; ++k) {
+                const Run& run = runs_[k];
+                uint32_t* out = bits_ + static_cast<size_t>(run.y) * width_ + run.x;
+                std::fill(out, out + run.length, colour);
+                Band& band = bands_[static_cast<size_t>(run.y / BAND_ROWS)];
+                band.left = std::min(band.left, run.x);
+                band.right = std::max(band.right, run.x + run.length);
+                changed_pixels += static_cast<size_t>(run.length);
+                any = true;
+            }
+        }
+        // Above a third of the picture, one stretch of the whole is cheaper.
+        if (any && changed_pixels * 3 > static_cast<size_t>(width_) * height_) {
+            whole_needed_ = true;
+        }
+    }
+
+    ScreenPlace place() const {
+        RECT client;
+        GetClientRect(window_, &client);
+        return fit_picture(client.right - client.left, client.bottom - client.top, aspect_);
+    }
+
+    void stretch(HDC dc, const ScreenPlace& at) {
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, at.x, at.y, at.width, at.height, memory_dc_, 0, 0, width_, height_, SRCCOPY);
+    }
+
+    // The bars and the whole picture.
+    void draw_whole(HDC dc) {
+        RECT client;
+        GetClientRect(window_, &client);
+        const ScreenPlace at = fit_picture(client.right, client.bottom, aspect_);
+        const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        const RECT bars[4] = {{0, 0, client.right, at.y},
+                              {0, at.y + at.height, client.right, client.bottom},
+                              {0, at.y, at.x, at.y + at.height},
+                              {at.x + at.width, at.y, client.right, at.y + at.height}};
+        for (const RECT& bar : bars) {
+            if (bar.right > bar.left && bar.bottom > bar.top) {
+                FillRect(dc, &bar, black);
+            }
+        }
+        if (laid_out_ && at.width > 0 && at.height > 0) {
+            stretch(dc, at);
+        }
+        for (Band& band : bands_) {
+            band = Band{};
+        }
+    }
+
+    // The whole picture stretched again with the window clipped to the
+    // bands that changed (a pixel more on every side), so each window pixel
+    // gets the colour the whole stretch gives it.
+    void draw_bands(HDC dc) {
+        const ScreenPlace at = place();
+        if (at.width <= 0 || at.height <= 0) {
+            return;
+        }
+        HRGN region = nullptr;
+        for (size_t b = 0; b < bands_.size(); ++b) {
+            Band& band = bands_[b];
+            if (band.left >= band.right) {
+                continue;
+            }
+            const int64_t top = static_cast<int64_t>(b) * BAND_ROWS;
+            const int64_t bottom = std::min<int64_t>(top + BAND_ROWS, height_);
+            const int x0 = at.x + static_cast<int>(band.left * static_cast<int64_t>(at.width) / width_) - 1;
+            const int x1 = at.x + static_cast<int>((band.right * static_cast<int64_t>(at.width) + width_ - 1) / width_) + 1;
+            const int y0 = at.y + static_cast<int>(top * at.height / height_) - 1;
+            const int y1 = at.y + static_cast<int>((bottom * at.height + height_ - 1) / height_) + 1;
+            const HRGN piece = CreateRectRgn(std::max(x0, at.x), std::max(y0, at.y),
+                                             std::min(x1, at.x + at.width), std::min(y1, at.y + at.height));
+            if (!region) {
+                region = piece;
+            } else {
+                CombineRgn(region, region, piece, RGN_OR);
+                DeleteObject(piece);
+            }
+            band = Band{};
+        }
+        if (!region) {
+            return;
+        }
+        SelectClipRgn(dc, region);
+        stretch(dc, at);
+        SelectClipRgn(dc, nullptr);
+        DeleteObject(region);
+    }
+
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<GdiPresenter*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self && self->window_ == window) {
+            LRESULT result = 0;
+            if (self->handle(message, wparam, lparam, &result)) {
+                return result;
+            }
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+
+    bool handle(UINT message, WPARAM wparam, LPARAM, LRESULT* result) {
+        switch (message) {
+            case WM_CLOSE:
+                presenter_closed();
+                return true;
+            case WM_QUERYENDSESSION:
+                *result = TRUE;
+                return true;
+            case WM_ENDSESSION:
+                // Logging off: the window goes now, and the showing ends.
+                if (wparam) {
+                    ShowWindow(window_, SW_HIDE);
+                    host_request_stop(static_cast<int>(CTRL_LOGOFF_EVENT) + 1);
+                }
+                return true;
+            case WM_ERASEBKGND:
+                *result = 1;
+                return true;
+            case WM_PAINT: {
+                PAINTSTRUCT paint;
+                const HDC dc = BeginPaint(window_, &paint);
+                draw_whole(dc);
+                EndPaint(window_, &paint);
+                return true;
+            }
+            case WM_SIZE:
+                if (!fullscreen_ && wparam != SIZE_MINIMIZED) {
+                    whole_needed_ = true;
+                    presenter_damaged();
+                }
+                InvalidateRect(window_, nullptr, FALSE);
+                return false;
+            case WM_SETCURSOR:
+                if (fullscreen_) {
+                    SetCursor(nullptr);
+                    *result = TRUE;
+                    return true;
+                }
+                return false;
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN: {
+                const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+                if (const uint8_t scan = windows_scan_code(static_cast<unsigned>(wparam), shift)) {
+                    presenter_extended_key(scan);
+                    // Shift-Tab brings a tab character too, which is not a key of its own.
+                    skip_char_ = wparam == VK_TAB;
+                    return true;
+                }
+                return message == WM_KEYDOWN;
+            }
+            case WM_CHAR: {
+                const wchar_t character = static_cast<wchar_t>(wparam);
+                if (skip_char_) {
+                    skip_char_ = false;
+                    return true;
+                }
+                // One code per character: Latin-1 as itself, anything beyond
+                // (the two halves of a surrogate pair give one) as "?".
+                if (character >= 0xD800 && character < 0xDC00) {
+                    return true;
+                }
+                presenter_key(character < 0x100 ? static_cast<uint8_t>(character) : static_cast<uint8_t>('?'));
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    struct Band {
+        int32_t left = INT32_MAX;
+        int32_t right = INT32_MIN;
+    };
+
+    bool fullscreen_;
+    bool registered_ = false;
+    std::wstring title_ = L"Tintwave";
+    HWND window_ = nullptr;
+    HDC memory_dc_ = nullptr;
+    HBITMAP dib_ = nullptr;
+    HBITMAP old_bitmap_ = nullptr;
+    uint32_t* bits_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    int client_width_ = INITIAL_WIDTH;
+    int client_height_ = INITIAL_HEIGHT;
+    ScreenAspect aspect_;
+    bool laid_out_ = false;
+    uint64_t laid_out_pixels_ = 0;
+    bool whole_needed_ = true;
+    bool skip_char_ = false;
+    int64_t refresh_ns_ = DEFAULT_REFRESH_NS;
+    uint32_t colours_[256] = {};
+    std::vector<uint32_t> run_start_;
+    std::vector<Run> runs_;
+    std::vector<Band> bands_;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> make_gdi_presenter(bool fullscreen) { return std::make_unique<GdiPresenter>(fullscreen); }

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// Running the Windows programs under Wine, in the one Wine prefix of the
+// test run (made by wine_prefix.sh before the tests, its server kept
+// running between them).
+#ifndef TINTWAVE_TESTS_WINDOWS_WINE_H
+#define TINTWAVE_TESTS_WINDOWS_WINE_H
+
+#include <string>
+
+#include "tests/support/process.h"
+
+namespace wine {
+
+// The cross-built programs.
+std::string viewer_path();
+std::string player_path();
+
+// Runs command under Wine: argv[0] is the Windows program (a Linux path),
+// the rest its arguments; the environment gets the test run's prefix and
+// quiet Wine. The result's text keeps the program's own line ends.
+process::Result run(process::Command command);
+
+// Text with every CR LF as LF.
+std::string unix_text(const std::string& text);
+
+}  // namespace wine
+
+#endif
