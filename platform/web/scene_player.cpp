@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "base/platform.h"
 #include "cli/options.h"
 #include "cli/scene_info.h"
 #include "opening/opening.h"
@@ -23,10 +22,6 @@
 #include "scene/scene.h"
 #include "showing/keys.h"
 #include "showing/showing.h"
-
-// The viewer's settings file, for its pictures' pace, has no further places
-// in the page.
-const char* platform_settings_place(int16_t) { return nullptr; }
 
 namespace {
 
