@@ -888,7 +888,7 @@ private:
 
     // A picture's size and pixel count; `where` is "the JSON scene" or the
     // like.
-    static void check_size(Fields& fields, const std::string& where, bool need_colours) {
+    static void check_size(Fields& fields, const std::string& where, bool need_colours, bool overlay = false) {
         const char* missing = !fields.have_width                  ? "width"
                               : !fields.have_height               ? "height"
                               : need_colours && !fields.have_colors ? "colors"
@@ -901,7 +901,14 @@ private:
             fail(where + " is " + std::to_string(fields.width) + " x " + std::to_string(fields.height) +
                  " pixels; both must be above 0");
         }
-        check_picture_size(static_cast<uint64_t>(fields.width), static_cast<uint64_t>(fields.height), 1);
+        if (overlay) {
+            if (static_cast<uint64_t>(fields.width) > MAX_WORK_BYTES / static_cast<uint64_t>(fields.height)) {
+                fail(where + " is too large (" + std::to_string(fields.width) + " x " +
+                     std::to_string(fields.height) + "); at most 64 MiB of pixels are read");
+            }
+        } else {
+            check_picture_size(static_cast<uint64_t>(fields.width), static_cast<uint64_t>(fields.height), 1);
+        }
         const uint64_t expected = static_cast<uint64_t>(fields.width) * static_cast<uint64_t>(fields.height);
         if (fields.pixels.size() != expected) {
             fail(where + " holds " + std::to_string(fields.pixels.size()) + " pixels, not " +
@@ -1032,7 +1039,7 @@ private:
             if (!info.fields.have_width || !info.fields.have_height || !info.fields.have_pixels) {
                 fail(which + " has no " + (!info.fields.have_width ? "width" : !info.fields.have_height ? "height" : "pixels"));
             }
-            check_size(info.fields, which, false);
+            check_size(info.fields, which, false, true);
             used = std::max(used, highest_used(info.fields.pixels));
             scene::Overlay overlay;
             overlay.name = info.name;
