@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "formats/source_image.h"
 #include "opening/opening.h"
 #include "platform/host/host.h"
+#include "scene/day.h"
 #include "export/encoders.h"
 #include "export/recording.h"
 #include "export/scene_frames.h"
@@ -50,6 +52,10 @@ struct Settings {
     Fraction at{0, 1};
     bool at_given = false;
     bool loop_options = false;  // --max-loop or --seconds
+    // The time of day options (--time, --day-length, --seed, --mode).
+    bool day_options = false;
+    int64_t time_of_day = -1;  // seconds since midnight; -1: the local time
+    bool seed_given = false;
     bool quiet = false;
     // The options that belong to one kind of input, as given, in order.
     std::vector<std::pair<std::string, For>> kind_options;
@@ -91,6 +97,12 @@ void print_usage() {
         "  --max-loop L      hold one whole period when the scene repeats within L s (default 60)\n"
         "  --seconds S       otherwise S seconds (default 10); when given, S seconds in any case\n"
         "  --fps N           frames a second of a video (default 60) or of a blend (default 50)\n"
+        "For scenes that follow the time of day (worlds and Living Worlds Maker files):\n"
+        "  --time HH:MM[:SS]  the time of day of the first frame (default: the local time)\n"
+        "  --day-length D    a whole day in D seconds, 1 to 86400 (default 86400); without\n"
+        "                    --seconds the file covers one whole day\n"
+        "  --seed N          the day's plan from seed N (default: from the local date)\n"
+        "  --mode NAME       hold the mode NAME all day\n"
         "  --at T            for .png: the state at T seconds (default 0)\n"
         "For both:\n"
         "  --scale N   every pixel N x N, N = 1..8 (default 1)\n"
@@ -99,8 +111,8 @@ void print_usage() {
 }
 
 [[noreturn]] void fail(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
     exit_run(1);
 }
 
@@ -193,6 +205,40 @@ Settings parse_arguments(int argc, char** argv) {
             }
             settings.scene.seconds_given = true;
             settings.loop_options = true;
+        } else if (is("--time")) {
+            belongs(For::scene);
+            const char* text = long_value("--time");
+            if (!text || !scene::parse_clock_time(text, &settings.time_of_day)) {
+                fail("Illegal parameter for option --time (HH:MM or HH:MM:SS)");
+            }
+            settings.day_options = true;
+        } else if (is("--day-length")) {
+            belongs(For::scene);
+            long length = 0;
+            if (!parse_number(long_value("--day-length"), 1, scene::DAY_SECONDS, &length)) {
+                fail("Illegal parameter for option --day-length (seconds, 1 to 86400)");
+            }
+            settings.scene.day_length = length;
+            settings.scene.day_length_given = true;
+            settings.day_options = true;
+        } else if (is("--seed")) {
+            belongs(For::scene);
+            const char* text = long_value("--seed");
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long seed = text ? std::strtoull(text, &end, 10) : 0;
+            if (!text || *text < '0' || *text > '9' || *end || errno) {
+                fail("Illegal parameter for option --seed (a whole number from 0)");
+            }
+            settings.scene.seed = seed;
+            settings.seed_given = true;
+            settings.day_options = true;
+        } else if (is("--mode")) {
+            belongs(For::scene);
+            const char* text = long_value("--mode");
+            if (!text || !*text) fail("Illegal parameter for option --mode (the name of a mode)");
+            settings.scene.mode = text;
+            settings.day_options = true;
         } else if (is("--fps")) {
             belongs(For::scene);
             long fps = 0;
@@ -346,6 +392,32 @@ void note(const Settings& settings, const std::string& text) {
     if (!settings.quiet) std::fprintf(stderr, "Note: %s\n", text.c_str());
 }
 
+// The local wall clock: the time of day in whole seconds and the date's
+// seed (days since 1970-01-01).
+void local_time(int64_t* seconds, uint64_t* date) {
+    const time_t now = std::time(nullptr);
+    tm local = {};
+    localtime_r(&now, &local);
+    *seconds = (local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec;
+    *date = scene::date_seed(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+// The viewer's own run says what is wrong with a picture or an option in
+// its words on standard output, as the viewer does; for this tool that is an
+// error, so the run's standard output is standard error while it records.
+Cycle record_with_errors_on_stderr(const std::vector<std::string>& viewer) {
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    if (saved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    Cycle cycle = record_cycle(viewer);
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+    return cycle;
+}
+
 // The viewer's picture, recorded from the viewer's own showing.
 Animation viewer_animation(const Settings& settings, const char* program, bool readable) {
     // A file that cannot be read is the viewer's to refuse, whatever the
@@ -354,11 +426,58 @@ Animation viewer_animation(const Settings& settings, const char* program, bool r
     std::vector<std::string> viewer = {program, "-1"};
     viewer.insert(viewer.end(), settings.viewer_letters.begin(), settings.viewer_letters.end());
     viewer.push_back(settings.picture);
-    const Cycle cycle = record_cycle(viewer);
+    const Cycle cycle = record_with_errors_on_stderr(viewer);
     if (host_stop_signal() != 0) return {};
     if (cycle.states.empty()) fail("Nothing was shown: " + std::string(settings.picture));
     if (cycle.still) note(settings, "nothing in this picture moves (cycle start 0, 255 or 256): one still frame");
     return animation_of_cycle(cycle, settings.geometry);
+}
+
+// The frames' grid for a format: GIF and WebP frames on a grid of 1/50 s,
+// the shortest delay browsers honour in a GIF; a video's and a blend's at
+// their frame rate; and the unit the file counts time in.
+struct Grid {
+    Fraction step;
+    Fraction unit;
+    int64_t min_units;
+};
+
+Grid grid_for(const Settings& settings, Format format) {
+    const bool video = is_video(format);
+    const int grid_fps = video || settings.fps_given ? settings.fps : GIF_FPS;
+    const Fraction step{1, grid_fps};
+    return {step, video ? step : format == Format::gif ? Fraction{1, 100} : Fraction{1, 1000},
+            format == Format::gif ? 2 : 1};
+}
+
+// A scene that follows the time of day: from the time given (or the local
+// time), its day moving a whole day in --day-length seconds.
+Animation day_animation_for(const Settings& settings, const scene::Scene& scene, Format format) {
+    SceneSettings day = settings.scene;
+    int64_t local_seconds = 0;
+    uint64_t date = 0;
+    local_time(&local_seconds, &date);
+    day.day_start = Fraction{settings.time_of_day >= 0 ? settings.time_of_day : local_seconds, 1};
+    if (!settings.seed_given) day.seed = date;
+    int mode = -1;
+    if (!day.mode.empty()) {
+        mode = scene::find_mode(*scene.day, day.mode);
+        if (mode < 0) fail(std::string(settings.picture) + ": no mode " + day.mode);
+    }
+    scene::DayPlanner planner(scene.day.get(), day.seed, mode);
+    if (settings.time_of_day < 0) {
+        note(settings, "the day starts at " + scene::clock_text(local_seconds) + ", the local time (--time sets another)");
+    }
+    if (format == Format::png) return day_frame_at(scene, planner, day, settings.at);
+    if (day.day_length_given && !day.seconds_given && day.day_length > MAX_SECONDS) {
+        fail("A whole day of " + std::to_string(day.day_length) + " s is longer than a file may cover (" +
+             std::to_string(MAX_SECONDS) + " s): give --seconds");
+    }
+    const Span span = day_span(scene, planner, day);
+    if (span.still) note(settings, "nothing in this picture moves (no range of colours cycles): one still frame");
+    if (!span.note.empty()) note(settings, span.note);
+    const Grid grid = grid_for(settings, format);
+    return day_animation(scene, planner, day, span, grid.step, grid.unit, grid.min_units);
 }
 
 // Any other file, read as the player reads it and stepped by the scene
@@ -389,19 +508,17 @@ Animation scene_animation_for(const Settings& settings, const std::vector<uint8_
         fail("The frames would be " + std::to_string(width) + " x " + std::to_string(height) +
              ": at most 65535 pixels a side and 64 Mi pixels in all");
     }
+    if (scene.day) return day_animation_for(settings, scene, format);
+    if (settings.day_options) {
+        note(settings, "the file does not follow the time of day; --time, --day-length, --seed and --mode are not used");
+    }
     if (format == Format::png) return scene_frame_at(scene, settings.scene, settings.at);
 
     const Span span = file_span(scene, settings.scene);
     if (span.still) note(settings, "nothing in this picture moves (no range of colours cycles): one still frame");
     if (!span.note.empty()) note(settings, span.note);
-    // GIF and WebP frames on a grid of 1/50 s, the shortest delay browsers
-    // honour in a GIF; a video's and a blend's at their frame rate.
-    const bool video = is_video(format);
-    const int grid_fps = video || settings.fps_given ? settings.fps : GIF_FPS;
-    const Fraction step{1, grid_fps};
-    const Fraction unit = video ? step : format == Format::gif ? Fraction{1, 100} : Fraction{1, 1000};
-    const int64_t min_units = format == Format::gif ? 2 : 1;
-    return scene_animation(scene, settings.scene, span, step, unit, min_units);
+    const Grid grid = grid_for(settings, format);
+    return scene_animation(scene, settings.scene, span, grid.step, grid.unit, grid.min_units);
 }
 
 }  // namespace
@@ -468,7 +585,7 @@ int main(int argc, char** argv) {
     }
     if (!ok) {
         std::remove(settings.output);
-        std::printf("Write failed: %s: %s\n", settings.output, std::strerror(error ? error : EIO));
+        std::fprintf(stderr, "Write failed: %s: %s\n", settings.output, std::strerror(error ? error : EIO));
         return 1;
     }
     if (written.raised_delays) {

@@ -164,4 +164,168 @@ Animation scene_frame_at(const scene::Scene& scene, const SceneSettings& setting
     return animation;
 }
 
+// ---- Scenes that follow the time of day ----
+
+namespace {
+
+// The scene as it stands at a state of its day: its pixels with the
+// overlays drawn, the state's colours and cycles, no day.
+scene::Scene standing_scene(const scene::Scene& scene, const scene::DayState& state) {
+    scene::Scene standing;
+    standing.width = scene.width;
+    standing.height = scene.height;
+    standing.aspect_x = scene.aspect_x;
+    standing.aspect_y = scene.aspect_y;
+    standing.colours = scene.colours;
+    scene::day_pixels(scene, state, &standing.pixels);
+    standing.palette = state.colours;
+    standing.ranges = state.ranges;
+    return standing;
+}
+
+bool same_ranges(const std::vector<scene::Range>& a, const std::vector<scene::Range>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (a[k].entries != b[k].entries || a[k].motion != b[k].motion || a[k].reverse != b[k].reverse ||
+            !(a[k].rate == b[k].rate) || a[k].swing_half != b[k].swing_half) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool same_state(const scene::DayState& a, const scene::DayState& b) {
+    return a.colours == b.colours && a.overlays == b.overlays && same_ranges(a.ranges, b.ranges);
+}
+
+constexpr int64_t NS_PER_S = 1000000000;
+
+// The first whole nanosecond at or after a time in seconds.
+int64_t ns_ceil(const scene::Fraction& seconds) {
+    const scene::Fraction ns = seconds * scene::Fraction{NS_PER_S, 1};
+    const int64_t whole = scene::floor_of(ns);
+    return scene::Fraction{whole, 1} == ns ? whole : whole + 1;
+}
+
+std::string time_text(const scene::Fraction& when) { return scene::clock_text(scene::floor_of(when)); }
+
+// What the day covers when it moves: --seconds, else a whole day when its
+// length is given, else --seconds' default.
+scene::Fraction moving_length(const SceneSettings& settings) {
+    if (settings.seconds_given || !settings.day_length_given) return settings.seconds;
+    return scene::Fraction{settings.day_length, 1};
+}
+
+}  // namespace
+
+scene::Fraction day_time_at(const SceneSettings& settings, const scene::Fraction& t) {
+    return settings.day_start + t * scene::make_fraction(scene::DAY_SECONDS, settings.day_length);
+}
+
+bool day_moves(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings,
+               const scene::Fraction& length) {
+    if (!scene.day || length.num == 0) return false;
+    const int64_t start = scene::floor_of(settings.day_start * scene::Fraction{NS_PER_S, 1});
+    const int64_t end = ns_ceil(day_time_at(settings, length));
+    const int64_t change = scene::next_day_change_ns(scene, planner, start);
+    return change < end;
+}
+
+Span day_span(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings) {
+    const scene::DayState first = scene::day_state_at(scene, planner, settings.day_start);
+    const scene::Scene standing = standing_scene(scene, first);
+    const Span flat = file_span(standing, settings);
+    const scene::Fraction length = moving_length(settings);
+    if (!day_moves(scene, planner, settings, flat.length < length ? length : flat.length)) {
+        return flat;
+    }
+    Span span;
+    span.length = length;
+    const std::string covers = "the file covers " + seconds_text(length) + " s and its loop is not seamless";
+    const scene::Fraction day{settings.day_length, 1};
+    if (!(length == day)) {
+        span.seamless = false;
+        span.note = "the day moves from " + time_text(settings.day_start) + " to " +
+                    time_text(day_time_at(settings, length)) + "; " + covers;
+        return span;
+    }
+    const scene::DayState next_day = scene::day_state_at(
+        scene, planner, settings.day_start + scene::Fraction{scene::DAY_SECONDS, 1});
+    if (!same_state(first, next_day)) {
+        span.seamless = false;
+        span.note = "the next day does not start as this one (its plan differs); " + covers;
+        return span;
+    }
+    scene::Fraction period;
+    if (!scene::scene_period(standing, &period)) {
+        span.seamless = false;
+        span.note = "the day comes round after " + seconds_text(length) +
+                    " s, but its cycles do not repeat within any time that can be counted; " + covers;
+    } else if (period.num != 0 && !is_whole(length * settings.speed / period)) {
+        span.seamless = false;
+        span.note = "the day comes round after " + seconds_text(length) + " s, but its cycles repeat every " +
+                    seconds_text(period / settings.speed) + " s, which does not divide it; " + covers;
+    }
+    return span;
+}
+
+Animation day_animation(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings,
+                        const Span& span, const scene::Fraction& step, const scene::Fraction& unit,
+                        int64_t min_units) {
+    Animation animation;
+    animation.rate = scene::Fraction{1, 1} / step;
+    animation.still = span.still;
+    // The entries the picture and any overlay show.
+    std::array<bool, 256> shown = shown_entries(scene);
+    for (const scene::Overlay& overlay : scene.day->overlays) {
+        for (const uint8_t index : overlay.pixels) shown[index] = index != 0 || shown[index];
+    }
+    const bool moving = day_moves(scene, planner, settings, span.length);
+    // The placings of the overlays seen so far, one screen each.
+    std::vector<std::vector<scene::PlacedOverlay>> placings;
+    scene::Palette last;
+    scene::Palette now;
+    size_t last_screen = 0;
+    for (int64_t k = 0;; ++k) {
+        const scene::Fraction t = scene::make_fraction(k, 1) * step;
+        if (k > 0 && !(t < span.length)) break;
+        const scene::DayState state = scene::day_state_at(scene, planner, day_time_at(settings, t));
+        size_t screen = 0;
+        while (screen < placings.size() && placings[screen] != state.overlays) ++screen;
+        if (screen == placings.size()) {
+            placings.push_back(state.overlays);
+            animation.screens.push_back(scene_screen(standing_scene(scene, state), settings.scale));
+        }
+        scene::day_palette_at(state, t * settings.speed, settings.blend, &now);
+        if (k == 0 || moving || screen != last_screen || !same_on(shown, now, last)) {
+            animation.frames.push_back({now, screen, t});
+            last = now;
+            last_screen = screen;
+        }
+        if (span.still) break;
+    }
+    animation.width = animation.screens.front().width;
+    animation.height = animation.screens.front().height;
+    animation.end = span.still && span.length.num == 0 ? step : span.length;
+    if (animation.frames.size() > 1 &&
+        nearest_unit(animation.end, unit) - nearest_unit(animation.frames.back().start, unit) < min_units) {
+        animation.frames.pop_back();
+    }
+    return animation;
+}
+
+Animation day_frame_at(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings,
+                       const scene::Fraction& t) {
+    const scene::DayState state = scene::day_state_at(scene, planner, day_time_at(settings, t));
+    Animation animation;
+    animation.screens.push_back(scene_screen(standing_scene(scene, state), settings.scale));
+    animation.width = animation.screens.front().width;
+    animation.height = animation.screens.front().height;
+    scene::Palette palette;
+    scene::day_palette_at(state, t * settings.speed, settings.blend, &palette);
+    animation.frames.push_back({palette, 0, scene::Fraction{0, 1}});
+    animation.end = scene::Fraction{0, 1};
+    return animation;
+}
+
 }  // namespace exporter

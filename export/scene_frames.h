@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "scene/day.h"
 #include "scene/scene.h"
 #include "export/frames.h"
 
@@ -20,6 +21,15 @@ struct SceneSettings {
     scene::Fraction seconds{10, 1};   // the length otherwise
     bool seconds_given = false;       // the length in any case
     int scale = 1;
+    // For a scene that follows the time of day: the time of day of frame 0
+    // (seconds since the first day's midnight, exact), a whole day in
+    // day_length seconds of the file, and its plan's seed and mode ("" for
+    // the day's plan).
+    scene::Fraction day_start{0, 1};
+    int64_t day_length = scene::DAY_SECONDS;
+    bool day_length_given = false;
+    uint64_t seed = 0;
+    std::string mode;
 };
 
 // What the file covers.
@@ -34,6 +44,22 @@ struct Span {
 // max_loop, otherwise `seconds`; `seconds` whenever it is given, seamless
 // when it is a whole number of periods.
 Span file_span(const scene::Scene& scene, const SceneSettings& settings);
+
+// The time of day of the file's time t (seconds since the first day's
+// midnight): day_start, moving a whole day in day_length seconds.
+scene::Fraction day_time_at(const SceneSettings& settings, const scene::Fraction& t);
+
+// The span of a scene with a day. Where the day's state does not change
+// over what file_span would cover, the scene as it stands at day_start (its
+// colours, cycles and overlays), by file_span. Where it moves: `seconds`
+// when given, else a whole day (day_length) when that is given, else
+// `seconds` (10 by default); seamless only for a whole day that comes back
+// to the state it started from, with the cycles repeating within it.
+Span day_span(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings);
+// Whether the day's state changes within the span (every grid step is a
+// frame then).
+bool day_moves(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings,
+               const scene::Fraction& length);
 
 // A time in seconds as a note prints it: exact up to three decimals,
 // otherwise rounded to three.
@@ -59,6 +85,17 @@ Animation scene_animation(const scene::Scene& scene, const SceneSettings& settin
 
 // One frame: the state at t seconds of the file.
 Animation scene_frame_at(const scene::Scene& scene, const SceneSettings& settings, const scene::Fraction& t);
+
+// The same for a scene with a day: frame k at k x step shows the day at
+// day_time_at(k x step), its cycles at k x step x speed, its overlays
+// drawn into the picture (one screen for each placing of them). While the
+// day moves every grid step is a frame; where it stands still, as
+// scene_animation.
+Animation day_animation(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings,
+                        const Span& span, const scene::Fraction& step, const scene::Fraction& unit,
+                        int64_t min_units);
+Animation day_frame_at(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings,
+                       const scene::Fraction& t);
 
 }  // namespace exporter
 

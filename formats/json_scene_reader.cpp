@@ -8,8 +8,10 @@
 // keeping only the scene itself: pixels go straight into one byte each.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "formats/scene_reader.h"
+#include "scene/day.h"
 
 namespace formats {
 
@@ -87,6 +89,63 @@ struct Cycle {
     int64_t reverse = 0;
 };
 
+// What an object of a scene gives: a Canvas Cycle scene, a worlds file's
+// base, one of its palettes, or the parts of a Living Worlds Maker file.
+struct Fields {
+    bool have_width = false, have_height = false, have_colors = false, have_pixels = false;
+    int64_t width = 0, height = 0;
+    std::vector<Rgb> colours;
+    std::vector<Cycle> cycles;
+    std::vector<uint8_t> pixels;
+};
+
+// An id as a file gives it, a number or a string: kept as text with its
+// kind in front, so that 3 and "3" stay apart.
+struct Id {
+    bool given = false;
+    std::string key;
+    std::string shown() const { return key.empty() ? "" : key.substr(1); }
+};
+
+struct Point {
+    int64_t x = 0;
+    int64_t y = 0;
+};
+
+struct PaletteInfo {
+    Id id;
+    std::string name;
+    Fields fields;
+};
+
+struct OverlayInfo {
+    Id id;
+    std::string name;
+    Fields fields;
+};
+
+struct EventInfo {
+    std::string name;
+    bool have_duration = false;
+    int64_t duration = 0;
+    Id overlay;
+    Point start, end;
+};
+
+struct ModeKeyInfo {
+    Id palette;
+    bool have_start = false, have_end = false;
+    int64_t start = 0, end = 0;
+};
+
+struct ModeInfo {
+    std::string name;
+    std::vector<ModeKeyInfo> keys;
+};
+
+// Names are kept up to this many bytes.
+constexpr size_t MAX_NAME = 256;
+
 class Parser {
 public:
     Parser(const uint8_t* data, size_t size) : begin_(data), p_(data + after_bom(data, size)), end_(data + size) {}
@@ -103,7 +162,7 @@ public:
             expect('(', "'(' after the name of the call");
             skip_space();
         }
-        read_scene_object();
+        read_top_object();
         skip_space();
         if (call) {
             expect(')', "')' closing the call");
@@ -116,7 +175,13 @@ public:
         if (p_ != end_) {
             refuse("more after the scene's object");
         }
-        return build();
+        if (have_format_ || have_data_) {
+            return build_maker();
+        }
+        if (have_base_) {
+            return build_worlds();
+        }
+        return build_plain(top_, "the JSON scene");
     }
 
 private:
@@ -124,15 +189,36 @@ private:
     const uint8_t* p_;
     const uint8_t* end_;
 
-    bool have_width_ = false, have_height_ = false, have_colors_ = false, have_pixels_ = false;
-    int64_t width_ = 0, height_ = 0;
-    std::vector<Rgb> colours_;
-    std::vector<Cycle> cycles_;
-    std::vector<uint8_t> pixels_;
+    // Everything kept so far, against the working limit.
+    uint64_t work_ = 0;
+
+    Fields top_;
+    // A worlds file.
+    bool have_base_ = false;
+    Fields base_;
+    std::vector<PaletteInfo> palettes_;
+    bool have_timeline_ = false;
+    std::vector<std::pair<int64_t, std::string>> timeline_;
+    // A Living Worlds Maker file.
+    bool have_format_ = false, have_data_ = false, have_version_ = false;
+    std::string version_;
+    std::string name_;
+    Fields data_;
+    std::vector<PaletteInfo> infos_;
+    std::vector<OverlayInfo> overlays_;
+    std::vector<EventInfo> events_;
+    std::vector<ModeInfo> modes_;
 
     [[noreturn]] void refuse(const std::string& what) const {
         fail("not a scene this program reads: " + what + " at byte " + std::to_string(p_ - begin_) +
              " of the JSON scene");
+    }
+
+    void use(uint64_t bytes) {
+        work_ += bytes;
+        if (work_ > MAX_WORK_BYTES) {
+            refuse("pixels, overlays and palettes of more than 64 MiB");
+        }
     }
 
     void skip_space() {
@@ -184,38 +270,102 @@ private:
         return true;
     }
 
-    // A quoted string, single or double; the first max_kept bytes of its
-    // text (escapes kept as written) go to kept when given.
+    static void put_utf8(uint32_t code, std::string* out) {
+        if (code < 0x80) {
+            out->push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out->push_back(static_cast<char>(0xF0 | (code >> 18)));
+            out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+
+    // Four hex digits after \u; false (nothing read) for anything else.
+    bool hex4(uint32_t* code) {
+        if (end_ - p_ < 4) return false;
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const uint8_t c = p_[i];
+            const int digit = is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (digit < 0) return false;
+            value = value * 16 + static_cast<uint32_t>(digit);
+        }
+        p_ += 4;
+        *code = value;
+        return true;
+    }
+
+    // A quoted string, single or double; its text, escapes decoded, goes to
+    // kept (its first max_kept bytes) when given.
     void string_value(std::string* kept, size_t max_kept) {
         const uint8_t quote = *p_++;
+        std::string text;
         for (;;) {
             if (p_ >= end_) {
                 refuse("a string that never ends");
             }
             const uint8_t c = *p_++;
             if (c == quote) {
-                return;
+                break;
             }
-            if (c == '\\') {
-                if (p_ >= end_) {
-                    refuse("a string that never ends");
+            if (c != '\\') {
+                if (kept && text.size() < max_kept) text.push_back(static_cast<char>(c));
+                continue;
+            }
+            if (p_ >= end_) {
+                refuse("a string that never ends");
+            }
+            const uint8_t e = *p_++;
+            uint32_t code = e;
+            switch (e) {
+            case 'n': code = '\n'; break;
+            case 't': code = '\t'; break;
+            case 'r': code = '\r'; break;
+            case 'b': code = '\b'; break;
+            case 'f': code = '\f'; break;
+            case 'u':
+                if (!hex4(&code)) {
+                    code = 'u';
+                } else if (code >= 0xD800 && code < 0xDC00 && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+                    const uint8_t* back = p_;
+                    p_ += 2;
+                    uint32_t low = 0;
+                    if (hex4(&low) && low >= 0xDC00 && low < 0xE000) {
+                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    } else {
+                        p_ = back;
+                    }
                 }
-                ++p_;
+                break;
+            default: break;  // \" \' \\ \/ and any other: the character itself
             }
-            if (kept && kept->size() < max_kept) {
-                kept->push_back(static_cast<char>(c));
+            if (kept && text.size() < max_kept) put_utf8(code, &text);
+        }
+        if (kept) {
+            // Names go into messages and reports: no control characters.
+            for (char& c : text) {
+                if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
             }
+            *kept = text.substr(0, max_kept);
         }
     }
 
     // A key: a quoted string, a bare name or a number.
-    std::string key() {
+    std::string key(size_t max_kept = MAX_KEY) {
         std::string text;
         if (at('"') || at('\'')) {
-            string_value(&text, MAX_KEY);
+            string_value(&text, max_kept);
         } else if (p_ < end_ && (in_name(*p_))) {
             while (p_ < end_ && in_name(*p_)) {
-                if (text.size() < MAX_KEY) text.push_back(static_cast<char>(*p_));
+                if (text.size() < max_kept) text.push_back(static_cast<char>(*p_));
                 ++p_;
             }
         } else {
@@ -248,6 +398,30 @@ private:
             refuse(std::string(what) + " is not a whole number");
         }
         return negative ? -value : value;
+    }
+
+    // A string's text, or refused.
+    std::string text_value(const char* what) {
+        skip_space();
+        if (!at('"') && !at('\'')) {
+            refuse(std::string("expected a string for ") + what);
+        }
+        std::string text;
+        string_value(&text, MAX_NAME);
+        return text;
+    }
+
+    // An id: a whole number or a string.
+    Id id_value(const char* what) {
+        skip_space();
+        Id id;
+        id.given = true;
+        if (at('"') || at('\'')) {
+            id.key = "s" + text_value(what);
+        } else {
+            id.key = "n" + std::to_string(whole_number(what));
+        }
+        return id;
     }
 
     void skip_number() {
@@ -302,29 +476,292 @@ private:
         }
     }
 
-    void read_scene_object() {
-        if (!open('{', '}', "'{' opening the scene")) {
-            return;
-        }
+    bool at_object() {
+        skip_space();
+        return at('{');
+    }
+
+    // The members of an object, each given to member(key) to read its value.
+    template <typename Member>
+    void each_member(const char* what, size_t max_key, Member member) {
+        if (!open('{', '}', what)) return;
         do {
-            const std::string name = key();
-            if (name == "width") {
-                width_ = whole_number("width");
-                have_width_ = true;
-            } else if (name == "height") {
-                height_ = whole_number("height");
-                have_height_ = true;
-            } else if (name == "colors") {
-                read_colours();
-            } else if (name == "cycles") {
-                read_cycles();
-            } else if (name == "pixels") {
-                read_pixels();
+            const std::string name = key(max_key);
+            member(name);
+        } while (next_member('}'));
+    }
+
+    // The values of an array, each read by value().
+    template <typename Value>
+    void each_value(const char* what, Value value) {
+        if (!open('[', ']', what)) return;
+        do {
+            value();
+        } while (next_member(']'));
+    }
+
+    // A member of a scene's object; false when the key is none of them.
+    // Only colours and cycles for a palette.
+    bool scene_member(const std::string& name, Fields* fields, bool palette_only) {
+        if (name == "colors") {
+            read_colours(fields);
+        } else if (name == "cycles") {
+            read_cycles(fields);
+        } else if (palette_only) {
+            return false;
+        } else if (name == "width") {
+            fields->width = whole_number("width");
+            fields->have_width = true;
+        } else if (name == "height") {
+            fields->height = whole_number("height");
+            fields->have_height = true;
+        } else if (name == "pixels") {
+            read_pixels(&fields->pixels, "pixels");
+            fields->have_pixels = true;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void read_top_object() {
+        each_member("'{' opening the scene", MAX_KEY, [&](const std::string& name) {
+            if (scene_member(name, &top_, false)) {
+                return;
+            }
+            if (name == "base" && at_object()) {
+                have_base_ = true;
+                each_member("'{'", MAX_KEY, [&](const std::string& inner) {
+                    if (!scene_member(inner, &base_, false)) skip_value(2);
+                });
+            } else if (name == "palettes" && at_object()) {
+                read_palettes();
+            } else if (name == "timeline") {
+                read_timeline();
+            } else if (name == "format" && at_object()) {
+                have_format_ = true;
+                each_member("'{'", MAX_KEY, [&](const std::string& inner) {
+                    if (inner == "version") {
+                        skip_space();
+                        have_version_ = true;
+                        if (at('"') || at('\'')) {
+                            version_ = text_value("the format's version");
+                        } else {
+                            const uint8_t* from = p_;
+                            skip_value(2);
+                            version_.assign(reinterpret_cast<const char*>(from),
+                                            std::min<size_t>(static_cast<size_t>(p_ - from), 40));
+                            for (char& c : version_) {
+                                if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = ' ';
+                            }
+                        }
+                    } else {
+                        skip_value(2);
+                    }
+                });
+            } else if (name == "data" && at_object()) {
+                have_data_ = true;
+                read_maker_data();
             } else {
                 skip_value(1);
             }
-        } while (next_member('}'));
+        });
     }
+
+    // ---- The worlds file ----
+
+    void read_palettes() {
+        each_member("'{' opening palettes", MAX_NAME, [&](const std::string& name) {
+            if (!at_object()) {
+                skip_value(2);  // not a palette: a worlds file's timeline cannot name it
+                return;
+            }
+            PaletteInfo info;
+            info.name = name;
+            use(sizeof(scene::DayPalette));
+            each_member("'{' opening a palette", MAX_KEY, [&](const std::string& inner) {
+                if (!scene_member(inner, &info.fields, true)) skip_value(3);
+            });
+            // A name given again replaces the palette before.
+            for (PaletteInfo& known : palettes_) {
+                if (known.name == name) {
+                    known = std::move(info);
+                    return;
+                }
+            }
+            palettes_.push_back(std::move(info));
+        });
+    }
+
+    int64_t timeline_time(const std::string& text) {
+        int64_t value = 0;
+        if (text.empty() || text.size() > 12) {
+            refuse("the timeline's time \"" + text + "\" is not a whole number of seconds");
+        }
+        for (char c : text) {
+            if (c < '0' || c > '9') {
+                refuse("the timeline's time \"" + text + "\" is not a whole number of seconds");
+            }
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
+
+    void read_timeline() {
+        have_timeline_ = true;
+        timeline_.clear();
+        skip_space();
+        if (at('{')) {
+            each_member("'{' opening the timeline", MAX_NAME, [&](const std::string& time) {
+                const int64_t seconds = timeline_time(time);
+                timeline_.emplace_back(seconds, text_value("a palette's name in the timeline"));
+            });
+            return;
+        }
+        each_value("'{' or '[' opening the timeline", [&] {
+            if (!open('[', ']', "'[' opening a time of the timeline")) {
+                refuse("an empty pair in the timeline");
+            }
+            skip_space();
+            int64_t seconds = 0;
+            if (at('"') || at('\'')) {
+                seconds = timeline_time(text_value("a time of the timeline"));
+            } else {
+                seconds = whole_number("a time of the timeline");
+            }
+            skip_space();
+            expect(',', "',' between a time and its palette");
+            const std::string name = text_value("a palette's name in the timeline");
+            if (next_member(']')) {
+                refuse("a pair in the timeline of more than a time and a name");
+            }
+            timeline_.emplace_back(seconds, name);
+        });
+    }
+
+    // ---- The Living Worlds Maker file ----
+
+    void read_point(Point* point, const char* what) {
+        each_member(what, MAX_KEY, [&](const std::string& name) {
+            if (name == "x") {
+                point->x = whole_number("a position's x");
+            } else if (name == "y") {
+                point->y = whole_number("a position's y");
+            } else {
+                skip_value(4);
+            }
+        });
+    }
+
+    void read_maker_data() {
+        each_member("'{' opening data", MAX_KEY, [&](const std::string& name) {
+            if (name == "name") {
+                skip_space();
+                if (at('"') || at('\'')) {
+                    name_ = text_value("the name");
+                } else {
+                    skip_value(2);
+                }
+            } else if (name == "width" || name == "height" || name == "pixels") {
+                scene_member(name, &data_, false);
+            } else if (name == "paletteInfos") {
+                infos_.clear();
+                each_value("'[' opening paletteInfos", [&] {
+                    PaletteInfo info;
+                    use(sizeof(scene::DayPalette));
+                    each_member("'{' opening a palette", MAX_KEY, [&](const std::string& inner) {
+                        if (inner == "id") {
+                            info.id = id_value("a palette's id");
+                        } else if (inner == "name") {
+                            info.name = text_value("a palette's name");
+                        } else if (!scene_member(inner, &info.fields, true)) {
+                            skip_value(4);
+                        }
+                    });
+                    infos_.push_back(std::move(info));
+                });
+            } else if (name == "overlays") {
+                overlays_.clear();
+                each_value("'[' opening overlays", [&] {
+                    OverlayInfo info;
+                    use(sizeof(scene::Overlay));
+                    each_member("'{' opening an overlay", MAX_KEY, [&](const std::string& inner) {
+                        if (inner == "id") {
+                            info.id = id_value("an overlay's id");
+                        } else if (inner == "name") {
+                            info.name = text_value("an overlay's name");
+                        } else if (inner == "width" || inner == "height" || inner == "pixels") {
+                            scene_member(inner, &info.fields, false);
+                        } else {
+                            skip_value(4);
+                        }
+                    });
+                    overlays_.push_back(std::move(info));
+                });
+            } else if (name == "events") {
+                events_.clear();
+                each_value("'[' opening events", [&] {
+                    EventInfo info;
+                    use(sizeof(scene::DayEvent));
+                    each_member("'{' opening an event", MAX_KEY, [&](const std::string& inner) {
+                        if (inner == "name") {
+                            info.name = text_value("an event's name");
+                        } else if (inner == "durationSeconds") {
+                            info.duration = whole_number("an event's durationSeconds");
+                            info.have_duration = true;
+                        } else if (inner == "overlayId") {
+                            info.overlay = id_value("an event's overlayId");
+                        } else if (inner == "startPosition") {
+                            read_point(&info.start, "'{' opening startPosition");
+                        } else if (inner == "endPosition") {
+                            read_point(&info.end, "'{' opening endPosition");
+                        } else {
+                            skip_value(4);
+                        }
+                    });
+                    events_.push_back(std::move(info));
+                });
+            } else if (name == "modes") {
+                modes_.clear();
+                each_value("'[' opening modes", [&] {
+                    ModeInfo mode;
+                    use(sizeof(scene::DayMode));
+                    each_member("'{' opening a mode", MAX_KEY, [&](const std::string& inner) {
+                        if (inner == "name") {
+                            mode.name = text_value("a mode's name");
+                        } else if (inner == "modePaletteInfos") {
+                            mode.keys.clear();
+                            each_value("'[' opening modePaletteInfos", [&] {
+                                ModeKeyInfo key_info;
+                                use(sizeof(scene::DayKey));
+                                each_member("'{' opening a mode's palette", MAX_KEY, [&](const std::string& field) {
+                                    if (field == "paletteId") {
+                                        key_info.palette = id_value("a paletteId");
+                                    } else if (field == "startSeconds") {
+                                        key_info.start = whole_number("startSeconds");
+                                        key_info.have_start = true;
+                                    } else if (field == "endSeconds") {
+                                        key_info.end = whole_number("endSeconds");
+                                        key_info.have_end = true;
+                                    } else {
+                                        skip_value(6);
+                                    }
+                                });
+                                mode.keys.push_back(std::move(key_info));
+                            });
+                        } else {
+                            skip_value(4);
+                        }
+                    });
+                    modes_.push_back(std::move(mode));
+                });
+            } else {
+                skip_value(2);
+            }
+        });
+    }
+
+    // ---- Values shared by all ----
 
     uint8_t byte_value(const char* what) {
         const int64_t value = whole_number(what);
@@ -334,12 +771,13 @@ private:
         return static_cast<uint8_t>(value);
     }
 
-    void read_colours() {
-        colours_.clear();
-        have_colors_ = true;
+    void read_colours(Fields* fields) {
+        std::vector<Rgb>& colours = fields->colours;
+        colours.clear();
+        fields->have_colors = true;
         if (!open('[', ']', "'[' opening colors")) return;
         do {
-            if (colours_.size() == 256) {
+            if (colours.size() == 256) {
                 refuse("more than 256 colors");
             }
             if (!open('[', ']', "'[' opening a colour")) {
@@ -356,17 +794,19 @@ private:
             if (next_member(']')) {
                 refuse("a colour of more than three components");
             }
-            colours_.push_back(colour);
+            colours.push_back(colour);
         } while (next_member(']'));
     }
 
-    void read_cycles() {
-        cycles_.clear();
+    void read_cycles(Fields* fields) {
+        std::vector<Cycle>& cycles = fields->cycles;
+        cycles.clear();
         if (!open('[', ']', "'[' opening cycles")) return;
         do {
-            if (cycles_.size() == 256) {
+            if (cycles.size() == 256) {
                 refuse("more than 256 cycles");
             }
+            use(sizeof(scene::Range) + 256);
             Cycle cycle;
             if (open('{', '}', "'{' opening a cycle")) {
                 do {
@@ -384,65 +824,47 @@ private:
                     }
                 } while (next_member('}'));
             }
-            cycles_.push_back(cycle);
+            cycles.push_back(cycle);
         } while (next_member(']'));
     }
 
-    void read_pixels() {
-        pixels_.clear();
-        have_pixels_ = true;
-        if (!open('[', ']', "'[' opening pixels")) return;
+    void read_pixels(std::vector<uint8_t>* pixels, const char* what) {
+        pixels->clear();
+        if (!open('[', ']', (std::string("'[' opening ") + what).c_str())) return;
         // Every pixel but the last takes two bytes at least ("0,"): room for
-        // them all at once, so the list never grows past its limit by
-        // doubling.
-        pixels_.reserve(std::min<size_t>(static_cast<size_t>(end_ - p_) / 2 + 1, MAX_WORK_BYTES));
+        // them all at once, within what the working limit leaves, so the list
+        // never grows past it by doubling.
+        const uint64_t left = MAX_WORK_BYTES - work_;
+        pixels->reserve(std::min<size_t>(static_cast<size_t>(end_ - p_) / 2 + 1, static_cast<size_t>(left)));
         do {
-            if (pixels_.size() >= MAX_WORK_BYTES) {
-                refuse("more than 64 MiB of pixels");
+            if (pixels->size() >= left) {
+                refuse(work_ == 0 ? std::string("more than 64 MiB of pixels")
+                                  : std::string("pixels, overlays and palettes of more than 64 MiB"));
             }
-            pixels_.push_back(byte_value("a pixel"));
+            pixels->push_back(byte_value("a pixel"));
         } while (next_member(']'));
+        pixels->shrink_to_fit();
+        use(pixels->size());
     }
 
-    scene::Scene build() {
-        const char* missing = !have_width_    ? "width"
-                              : !have_height_ ? "height"
-                              : !have_colors_ ? "colors"
-                              : !have_pixels_ ? "pixels"
-                                              : nullptr;
-        if (missing) {
-            fail(std::string("the JSON scene has no ") + missing);
-        }
-        if (width_ <= 0 || height_ <= 0) {
-            fail("the JSON scene is " + std::to_string(width_) + " x " + std::to_string(height_) +
-                 " pixels; both must be above 0");
-        }
-        check_picture_size(static_cast<uint64_t>(width_), static_cast<uint64_t>(height_), 1);
-        if (colours_.empty()) {
-            fail("the JSON scene's colors list is empty");
-        }
-        const uint64_t expected = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
-        if (pixels_.size() != expected) {
-            fail("the JSON scene holds " + std::to_string(pixels_.size()) + " pixels, not " +
-                 std::to_string(width_) + " x " + std::to_string(height_) + " = " + std::to_string(expected));
-        }
-        SourceImage image;
-        image.width = static_cast<int>(width_);
-        image.height = static_cast<int>(height_);
-        image.pixels = std::move(pixels_);
-        image.palette = std::move(colours_);
-        for (size_t i = 0; i < cycles_.size(); ++i) {
-            const Cycle& cycle = cycles_[i];
+    // ---- Building ----
+
+    // The ranges of a list of cycles, in a palette of `colours` colours;
+    // `where` names it in the messages ("the JSON scene").
+    static std::vector<scene::Range> ranges_of(const std::vector<Cycle>& cycles, const std::string& where) {
+        std::vector<scene::Range> ranges;
+        for (size_t i = 0; i < cycles.size(); ++i) {
+            const Cycle& cycle = cycles[i];
             // A cycle without a rate, or without two entries, never moves.
             if (cycle.rate <= 0 || cycle.low >= cycle.high) {
                 continue;
             }
             if (cycle.rate > MAX_RATE) {
-                fail("cycle " + std::to_string(i) + " of the JSON scene has rate " + std::to_string(cycle.rate) +
+                fail("cycle " + std::to_string(i) + " of " + where + " has rate " + std::to_string(cycle.rate) +
                      "; at most " + std::to_string(MAX_RATE) + " (61440 steps a second) is taken");
             }
             if (cycle.low < 0 || cycle.high > 255) {
-                fail("cycle " + std::to_string(i) + " of the JSON scene runs " + std::to_string(cycle.low) + "-" +
+                fail("cycle " + std::to_string(i) + " of " + where + " runs " + std::to_string(cycle.low) + "-" +
                      std::to_string(cycle.high) + ", outside the palette's 0..255");
             }
             CycleRange range = scene::contiguous_range(static_cast<int>(cycle.low), static_cast<int>(cycle.high));
@@ -456,14 +878,263 @@ private:
             case 4: range.motion = scene::Motion::sine_quarter; break;
             case 5: range.motion = scene::Motion::sine_half; break;
             default:
-                fail("cycle " + std::to_string(i) + " of the JSON scene moves by reverse " +
+                fail("cycle " + std::to_string(i) + " of " + where + " moves by reverse " +
                      std::to_string(cycle.reverse) + "; 0 to 5 are known");
             }
-            image.ranges.push_back(range);
+            ranges.push_back(range);
         }
+        return ranges;
+    }
+
+    // A picture's size and pixel count; `where` is "the JSON scene" or the
+    // like.
+    static void check_size(Fields& fields, const std::string& where, bool need_colours, bool overlay = false) {
+        const char* missing = !fields.have_width                  ? "width"
+                              : !fields.have_height               ? "height"
+                              : need_colours && !fields.have_colors ? "colors"
+                              : !fields.have_pixels               ? "pixels"
+                                                                  : nullptr;
+        if (missing) {
+            fail(where + " has no " + missing);
+        }
+        if (fields.width <= 0 || fields.height <= 0) {
+            fail(where + " is " + std::to_string(fields.width) + " x " + std::to_string(fields.height) +
+                 " pixels; both must be above 0");
+        }
+        if (overlay) {
+            if (static_cast<uint64_t>(fields.width) > MAX_WORK_BYTES / static_cast<uint64_t>(fields.height)) {
+                fail(where + " is too large (" + std::to_string(fields.width) + " x " +
+                     std::to_string(fields.height) + "); at most 64 MiB of pixels are read");
+            }
+        } else {
+            check_picture_size(static_cast<uint64_t>(fields.width), static_cast<uint64_t>(fields.height), 1);
+        }
+        const uint64_t expected = static_cast<uint64_t>(fields.width) * static_cast<uint64_t>(fields.height);
+        if (fields.pixels.size() != expected) {
+            fail(where + " holds " + std::to_string(fields.pixels.size()) + " pixels, not " +
+                 std::to_string(fields.width) + " x " + std::to_string(fields.height) + " = " +
+                 std::to_string(expected));
+        }
+    }
+
+    static scene::Scene build_plain(Fields& fields, const std::string& where) {
+        check_size(fields, where, true);
+        if (fields.colours.empty()) {
+            fail(where + "'s colors list is empty");
+        }
+        SourceImage image;
+        image.width = static_cast<int>(fields.width);
+        image.height = static_cast<int>(fields.height);
+        image.pixels = std::move(fields.pixels);
+        image.palette = std::move(fields.colours);
+        image.ranges = ranges_of(fields.cycles, where);
         check_pixels_in_palette(image, "colors list");
         check_ranges_in_palette(image, "colors list");
         return scene_from_image(std::move(image));
+    }
+
+    // One palette of the day, whose colours must cover every index in
+    // `used` (the pixels' highest, plus one).
+    static scene::DayPalette day_palette(PaletteInfo& info, const std::string& where, int used) {
+        if (!info.fields.have_colors || info.fields.colours.empty()) {
+            fail(where + " has no colors");
+        }
+        scene::DayPalette palette;
+        palette.name = info.name;
+        palette.colours_given = static_cast<int>(info.fields.colours.size());
+        if (palette.colours_given < used) {
+            fail(where + " has " + std::to_string(palette.colours_given) + " colours, but the pixels use colour " +
+                 std::to_string(used - 1));
+        }
+        for (size_t i = 0; i < info.fields.colours.size(); ++i) {
+            palette.colours[i] = info.fields.colours[i];
+        }
+        palette.ranges = ranges_of(info.fields.cycles, where);
+        for (const scene::Range& range : palette.ranges) {
+            if (range.entries.back() >= palette.colours_given) {
+                fail(where + "'s cycle " + std::to_string(range.entries.front()) + "-" +
+                     std::to_string(range.entries.back()) + " lies past its " +
+                     std::to_string(palette.colours_given) + " colours");
+            }
+        }
+        return palette;
+    }
+
+    static int highest_used(const std::vector<uint8_t>& pixels) {
+        bool seen[256] = {};
+        for (uint8_t p : pixels) seen[p] = true;
+        for (int i = 255; i >= 0; --i) {
+            if (seen[i]) return i + 1;
+        }
+        return 0;
+    }
+
+    static std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+    scene::Scene build_worlds() {
+        scene::Scene result = build_plain(base_, "the worlds file's base scene");
+        if (!have_timeline_ || timeline_.empty()) {
+            return result;  // no day: the base scene as it is
+        }
+        auto day = std::make_shared<scene::Day>();
+        day->timeline = true;
+        const int used = highest_used(result.pixels);
+        for (PaletteInfo& info : palettes_) {
+            day->palettes.push_back(day_palette(info, "palette " + quoted(info.name), used));
+        }
+        scene::DayMode timeline;
+        timeline.name = "timeline";
+        for (const auto& [seconds, name] : timeline_) {
+            if (seconds < 0 || seconds >= scene::DAY_SECONDS) {
+                fail("the timeline's time " + std::to_string(seconds) +
+                     " is outside the day (0 to 86399 seconds since midnight)");
+            }
+            int index = -1;
+            for (size_t i = 0; i < day->palettes.size(); ++i) {
+                if (day->palettes[i].name == name) index = static_cast<int>(i);
+            }
+            if (index < 0) {
+                fail("the timeline names palette " + quoted(name) + " at " + scene::clock_text(seconds) +
+                     ", which the file lacks");
+            }
+            // A time given again replaces the one before.
+            bool replaced = false;
+            for (scene::DayKey& key : timeline.keys) {
+                if (key.start == seconds) {
+                    key.palette = index;
+                    replaced = true;
+                }
+            }
+            if (!replaced) timeline.keys.push_back({seconds, seconds, index});
+        }
+        std::sort(timeline.keys.begin(), timeline.keys.end(),
+                  [](const scene::DayKey& a, const scene::DayKey& b) { return a.start < b.start; });
+        day->modes.push_back(std::move(timeline));
+        result.day = std::move(day);
+        return result;
+    }
+
+    scene::Scene build_maker() {
+        if (!have_version_) {
+            fail("the Living Worlds Maker file has no format version");
+        }
+        if (version_ != "2") {
+            fail("the Living Worlds Maker file is of format version " + version_ + "; version 2 is read");
+        }
+        if (!have_data_) {
+            fail("the Living Worlds Maker file has no data");
+        }
+        const std::string where = "the Living Worlds Maker file";
+        check_size(data_, where, false);
+        if (infos_.empty()) {
+            fail(where + " has no paletteInfos");
+        }
+        auto day = std::make_shared<scene::Day>();
+        day->name = name_;
+        // The overlays first: their pixels count among those the palettes
+        // must cover.
+        int used = highest_used(data_.pixels);
+        for (OverlayInfo& info : overlays_) {
+            const std::string which = "overlay " + quoted(info.name);
+            if (!info.fields.have_width || !info.fields.have_height || !info.fields.have_pixels) {
+                fail(which + " has no " + (!info.fields.have_width ? "width" : !info.fields.have_height ? "height" : "pixels"));
+            }
+            check_size(info.fields, which, false, true);
+            used = std::max(used, highest_used(info.fields.pixels));
+            scene::Overlay overlay;
+            overlay.name = info.name;
+            overlay.width = static_cast<int>(info.fields.width);
+            overlay.height = static_cast<int>(info.fields.height);
+            overlay.pixels = std::move(info.fields.pixels);
+            day->overlays.push_back(std::move(overlay));
+        }
+        for (size_t i = 0; i < infos_.size(); ++i) {
+            PaletteInfo& info = infos_[i];
+            for (size_t j = 0; j < i; ++j) {
+                if (info.id.given && infos_[j].id.key == info.id.key) {
+                    fail("two palettes have the id " + info.id.shown());
+                }
+            }
+            day->palettes.push_back(day_palette(info, "palette " + quoted(info.name), used));
+        }
+        auto palette_of = [&](const Id& id) {
+            for (size_t i = 0; i < infos_.size(); ++i) {
+                if (infos_[i].id.given && infos_[i].id.key == id.key) return static_cast<int>(i);
+            }
+            return -1;
+        };
+        auto overlay_of = [&](const Id& id) {
+            for (size_t i = 0; i < overlays_.size(); ++i) {
+                if (overlays_[i].id.given && overlays_[i].id.key == id.key) return static_cast<int>(i);
+            }
+            return -1;
+        };
+        for (const EventInfo& info : events_) {
+            const std::string which = "event " + quoted(info.name);
+            scene::DayEvent event;
+            event.name = info.name;
+            event.overlay = info.overlay.given ? overlay_of(info.overlay) : -1;
+            if (event.overlay < 0) {
+                fail(which + (info.overlay.given ? " names overlay id " + info.overlay.shown() + ", which the file lacks"
+                                                 : " has no overlayId"));
+            }
+            if (!info.have_duration || info.duration <= 0) {
+                fail(which + " lasts " + std::to_string(info.duration) + " seconds; it must last at least one");
+            }
+            event.duration = info.duration;
+            event.start_x = info.start.x;
+            event.start_y = info.start.y;
+            event.end_x = info.end.x;
+            event.end_y = info.end.y;
+            day->events.push_back(std::move(event));
+        }
+        for (const ModeInfo& info : modes_) {
+            const std::string which = "mode " + quoted(info.name);
+            scene::DayMode mode;
+            mode.name = info.name;
+            for (const ModeKeyInfo& key : info.keys) {
+                if (key.palette.given && key.palette.key == "n-1") {
+                    continue;  // no palette
+                }
+                const int index = key.palette.given ? palette_of(key.palette) : -1;
+                if (index < 0) {
+                    fail(which + (key.palette.given ? " names palette id " + key.palette.shown() + ", which the file lacks"
+                                                    : " has a palette without a paletteId"));
+                }
+                const std::string palette = which + "'s palette " + quoted(day->palettes[static_cast<size_t>(index)].name);
+                if (!key.have_start || key.start < 0 || key.start >= scene::DAY_SECONDS) {
+                    fail(palette + " starts at " + std::to_string(key.start) +
+                         " s, outside the day (0 to 86399 seconds since midnight)");
+                }
+                const int64_t end = key.have_end ? key.end : key.start;
+                if (end < key.start || end > scene::DAY_SECONDS) {
+                    fail(palette + " ends at " + std::to_string(end) + " s, not between its start (" +
+                         std::to_string(key.start) + " s) and the day's end (86400 s)");
+                }
+                mode.keys.push_back({key.start, end, index});
+            }
+            if (mode.keys.empty()) {
+                continue;  // a mode without a palette is never shown
+            }
+            std::stable_sort(mode.keys.begin(), mode.keys.end(),
+                             [](const scene::DayKey& a, const scene::DayKey& b) { return a.start < b.start; });
+            day->modes.push_back(std::move(mode));
+        }
+        if (day->modes.empty()) {
+            scene::DayMode all_day;
+            all_day.name = day->palettes[0].name;
+            all_day.keys.push_back({0, scene::DAY_SECONDS, 0});
+            day->modes.push_back(std::move(all_day));
+        }
+        scene::Scene result;
+        result.width = static_cast<int>(data_.width);
+        result.height = static_cast<int>(data_.height);
+        result.pixels = std::move(data_.pixels);
+        result.palette = day->palettes[0].colours;
+        result.colours = day->palettes[0].colours_given;
+        result.ranges = day->palettes[0].ranges;
+        result.day = std::move(day);
+        return result;
     }
 };
 

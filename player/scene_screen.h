@@ -18,8 +18,9 @@ namespace player {
 class SceneScreen : public ScreenSource {
 public:
     // Shows the scene from its time 0 on (playing, not paused), keeping
-    // speed and blend.
-    void show(const scene::Scene& scene, int64_t now_ns);
+    // speed, blend and the day clock; false when its day lacks the mode
+    // asked for (Showing::show).
+    bool show(const scene::Scene& scene, int64_t now_ns);
     showing::Showing& showing() { return showing_; }
 
     const IndexedScreen& screen() override { return screen_; }
@@ -27,7 +28,10 @@ public:
     bool moving() override { return showing_.changing_every_moment(); }
 
 private:
+    void take_line();
+
     showing::Showing showing_;
+    uint64_t pixels_version_ = 0;
     IndexedScreen screen_;
 };
 

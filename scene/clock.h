@@ -39,12 +39,61 @@ public:
     // the scene after now_ns (next_step_after); INT64_MAX when none comes
     // (paused, or nothing steps).
     int64_t next_step_wall_ns(const Scene& scene, int64_t now_ns) const;
+    // The same for a list of ranges (a day's palette in charge).
+    int64_t next_step_wall_ns(const std::vector<Range>& ranges, int64_t now_ns) const;
 
 private:
     // From segment_wall_ns_ on, the scene time runs from segment_scene_ns_.
     int64_t segment_wall_ns_ = 0;
     int64_t segment_scene_ns_ = 0;
     Fraction speed_{1, 1};
+    bool paused_ = false;
+};
+
+// The day a showing runs through: nanoseconds since the first day's
+// midnight (day_state_at's `when`, times 10^9), running at a whole day in
+// day_length seconds of wall time (1 to 86400; 86400 is the real pace),
+// paused while the scene clock is (the player pauses both). The wall
+// clock's local time is never read here: the platform passes it in.
+class DayClock {
+public:
+    // A whole day in two minutes, the pace W switches to.
+    static constexpr int64_t FAST_DAY_SECONDS = 120;
+    // The keys' moves: five minutes (. and ,) and an hour (> and <).
+    static constexpr int64_t SMALL_MOVE_SECONDS = 300;
+    static constexpr int64_t LARGE_MOVE_SECONDS = 3600;
+
+    // At day_ns at wall now_ns, a day lasting day_length_s seconds (clamped
+    // to 1..86400), playing, at the day's pace.
+    void start(int64_t day_ns, int64_t day_length_s, int64_t now_ns);
+    // Nanoseconds since the first day's midnight at now_ns: below 0 or past
+    // a day once the keys or time have moved it there.
+    int64_t day_ns(int64_t now_ns) const;
+    // The first wall moment at which the day has reached day_ns; now_ns
+    // when it has already; INT64_MAX while paused.
+    int64_t wall_ns_at(int64_t day_ns, int64_t now_ns) const;
+    void set_paused(bool paused, int64_t now_ns);
+    bool paused() const { return paused_; }
+    // Moves the day by seconds (negative: back), paused or not: the keys.
+    void move(int64_t seconds, int64_t now_ns);
+    // W: between the day's own pace (day_length) and a whole day in
+    // FAST_DAY_SECONDS.
+    void switch_pace(int64_t now_ns);
+    bool fast() const { return fast_; }
+    // The day's own length, and the one it runs at now (the fast one after W).
+    int64_t day_length() const { return day_length_; }
+    int64_t running_day_length() const { return fast_ ? FAST_DAY_SECONDS : day_length_; }
+    // T: back to the wall clock. wall_day_ns is the wall clock's time as
+    // nanoseconds since the first day's midnight (the local time of day plus
+    // a day for each local date since the first); the day then runs at the
+    // real pace (a day length of 86400 s, not fast), unpaused state kept.
+    void follow_wall(int64_t wall_day_ns, int64_t now_ns);
+
+private:
+    int64_t segment_wall_ns_ = 0;
+    int64_t segment_day_ns_ = 0;
+    int64_t day_length_ = 86400;
+    bool fast_ = false;
     bool paused_ = false;
 };
 

@@ -96,6 +96,13 @@ uint8_t source_of(const Range& range, int64_t i, int64_t shift) {
     return range.entries[static_cast<size_t>(from)];
 }
 
+void shift_colours(const Palette& colours, const Range& range, int64_t shift, Palette* out) {
+    const int64_t n = entry_count(range);
+    for (int64_t i = 0; i < n; ++i) {
+        (*out)[range.entries[static_cast<size_t>(i)]] = colours[source_of(range, i, shift)];
+    }
+}
+
 uint8_t mix(uint8_t a, uint8_t b, const Fraction& towards) {
     const Wide value = (static_cast<Wide>(a) * (towards.den - towards.num) + static_cast<Wide>(b) * towards.num) /
                        towards.den;
@@ -198,53 +205,93 @@ Position position_at(const Range& range, const Fraction& t) {
         if (a_num < den * n) {
             position.shift = static_cast<int64_t>(a_num / den);
             position.towards = reduce(a_num % den, den);
+            position.held = position.shift;
         } else {
             const Wide s_num = den * 2 * n - a_num;  // (2n - a) x den, > 0
             position.shift = static_cast<int64_t>(s_num / den);
             position.towards = reduce(s_num % den, den);
+            // Coming down: a whole shift is reached only at this instant.
+            position.held = s_num % den == 0 ? position.shift - 1 : position.shift;
         }
         position.next = position.shift + 1;
-        break;
+        return position;
     }
     case Motion::sine_quarter:
     case Motion::sine_half: {
+        const int64_t scale = range.motion == Motion::sine_quarter ? 4 : 2;
+        // a = (t r) mod n, exactly; where 12a / n is whole, the sine may be
+        // rational (0, 1/2, 1 and their negatives), and the shift is taken
+        // exactly there so that a whole value is not lost to rounding.
+        const Wide a_num = floor_mod(num, den * n);
+        if ((a_num * 12) % (den * n) == 0) {
+            const int twelfth = static_cast<int>((a_num * 12) / (den * n));
+            // The sine in halves at the twelfths where it is rational, and
+            // whether it falls just after.
+            static const int HALVES[12] = {0, 1, 9, 2, 9, 1, 0, -1, 9, -2, 9, -1};
+            static const bool FALLS[12] = {false, false, false, true, false, true,
+                                           true,  true,  false, false, false, false};
+            if (HALVES[twelfth] != 9) {
+                // s = (v + 1) n / scale with v = halves / 2.
+                const Wide s_num = static_cast<Wide>(HALVES[twelfth] + 2) * n;
+                const Wide s_den = 2 * scale;
+                position.shift = static_cast<int64_t>(s_num / s_den);
+                position.towards = reduce(s_num % s_den, s_den);
+                position.next = position.shift + 1;
+                position.held =
+                    FALLS[twelfth] && s_num % s_den == 0 ? position.shift - 1 : position.shift;
+                return position;
+            }
+        }
         constexpr double PI = 3.14159265358979323846;
-        const double a = static_cast<double>(floor_mod(num, den * n)) / static_cast<double>(den);
-        const double scale = range.motion == Motion::sine_quarter ? 4.0 : 2.0;
-        const double s = (std::sin(2.0 * PI * a / static_cast<double>(n)) + 1.0) * static_cast<double>(n) / scale;
+        const double a = static_cast<double>(a_num) / static_cast<double>(den);
+        double s = (std::sin(2.0 * PI * a / static_cast<double>(n)) + 1.0) * static_cast<double>(n) /
+                   static_cast<double>(scale);
+        // Off the top itself (taken above) the swing stays below it, even
+        // where the sine rounds to 1 close by.
+        const double top = 2.0 * static_cast<double>(n) / static_cast<double>(scale);
+        if (s >= top) {
+            s = std::nextafter(top, 0.0);
+        }
         position = position_of_real(s);
         break;
     }
     }
+    position.held = position.shift;
     return position;
 }
 
 void apply_shift(const Scene& scene, const Range& range, int64_t shift, Palette* out) {
-    const int64_t n = entry_count(range);
-    for (int64_t i = 0; i < n; ++i) {
-        (*out)[range.entries[static_cast<size_t>(i)]] = scene.palette[source_of(range, i, shift)];
-    }
+    shift_colours(scene.palette, range, shift, out);
 }
 
-void palette_at(const Scene& scene, const Fraction& t, bool blend, Palette* out) {
-    *out = scene.palette;
-    for (const Range& range : scene.ranges) {
+void palette_at(const Palette& colours, const std::vector<Range>& ranges, const Fraction& t, bool blend,
+                Palette* out) {
+    *out = colours;
+    for (const Range& range : ranges) {
         if (!range_moves(range)) {
             continue;
         }
         const Position position = position_at(range, t);
-        if (!blend || position.towards.num == 0) {
-            apply_shift(scene, range, position.shift, out);
+        if (!blend) {
+            shift_colours(colours, range, position.held, out);
+            continue;
+        }
+        if (position.towards.num == 0) {
+            shift_colours(colours, range, position.shift, out);
             continue;
         }
         const int64_t n = entry_count(range);
         for (int64_t i = 0; i < n; ++i) {
-            const Rgb& a = scene.palette[source_of(range, i, position.shift)];
-            const Rgb& b = scene.palette[source_of(range, i, position.next)];
+            const Rgb& a = colours[source_of(range, i, position.shift)];
+            const Rgb& b = colours[source_of(range, i, position.next)];
             (*out)[range.entries[static_cast<size_t>(i)]] =
                 Rgb{mix(a.r, b.r, position.towards), mix(a.g, b.g, position.towards), mix(a.b, b.b, position.towards)};
         }
     }
+}
+
+void palette_at(const Scene& scene, const Fraction& t, bool blend, Palette* out) {
+    palette_at(scene.palette, scene.ranges, t, blend, out);
 }
 
 bool changes_between_steps(const Range& range) {
@@ -253,8 +300,12 @@ bool changes_between_steps(const Range& range) {
 }
 
 bool next_step_after(const Scene& scene, const Fraction& t, Fraction* out) {
+    return next_step_after(scene.ranges, t, out);
+}
+
+bool next_step_after(const std::vector<Range>& ranges, const Fraction& t, Fraction* out) {
     bool found = false;
-    for (const Range& range : scene.ranges) {
+    for (const Range& range : ranges) {
         if (!range_moves(range) || changes_between_steps(range)) {
             continue;
         }

@@ -9,10 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace scene {
+
+struct Day;
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
@@ -99,6 +102,12 @@ struct Scene {
     // does not say.
     int aspect_x = 0;
     int aspect_y = 0;
+    // For a scene that follows the time of day (day.h): its palettes, modes
+    // or timeline, overlays and events; null for any other. Then palette,
+    // colours and ranges above are those of the base scene (a worlds file)
+    // or of the first palette (a Living Worlds Maker file), and the time of
+    // day decides what is shown (day_state_at).
+    std::shared_ptr<const Day> day;
 };
 
 // The stepping is exact for rates up to 2^24 steps a second (the readers
@@ -113,15 +122,22 @@ int64_t steps_at(const Range& range, const Fraction& t);
 // 0 <= towards < 1 (what blend mixes by). For the motions that follow a real
 // number (back_and_forth, the sine swings) the shift is that number rounded
 // down, next is one more, and towards its fraction. The sine swings' towards
-// is exact to 1/2^24.
+// is exact to 1/2^24, and exact where the sine is 0, 1/2 or 1 either way.
+// `held` is the shift that holds just after t, what a frame starting at t
+// shows without blend: the shift itself, but one less where the real
+// number comes down onto a whole shift at t (the backward half of a
+// back_and_forth range, the falling side of a sine swing), which stands
+// there only at that instant.
 struct Position {
     int64_t shift = 0;
     int64_t next = 0;
     Fraction towards;
+    int64_t held = 0;
 };
 Position position_at(const Range& range, const Fraction& t);
 
-// The palette at time t, every range at its own place. With blend, each
+// The palette at time t, every range at its own place: without blend the
+// shift each range holds just after t (Position::held). With blend, each
 // entry of a range shows the mix of the colour that stands there and the
 // colour that comes there next, by the fraction of the way (per channel,
 // rounded down).
@@ -140,6 +156,11 @@ bool changes_between_steps(const Range& range);
 // (where its shift changes); the other motions are left out, see
 // changes_between_steps. False when no such range moves.
 bool next_step_after(const Scene& scene, const Fraction& t, Fraction* out);
+// The same for a list of ranges (a day's palette in charge).
+bool next_step_after(const std::vector<Range>& ranges, const Fraction& t, Fraction* out);
+// palette_at for colours and ranges apart from a scene (a day's state).
+void palette_at(const Palette& colours, const std::vector<Range>& ranges, const Fraction& t, bool blend,
+                Palette* out);
 
 // The time after which a range is back at its first state: n steps for
 // cycle, 2h for swing, 2n for back_and_forth, n for the sine swings, all

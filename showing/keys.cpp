@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "showing/keys.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace showing {
@@ -26,7 +27,19 @@ const KeyBinding KEYS[] = {
     {"bB", 0, KeyAction::blend},          {"+", 0, KeyAction::faster},
     {"-", 0, KeyAction::slower},          {"fF", 0, KeyAction::fullscreen},
     {"qQ\x1b\x03", 0, KeyAction::end},
+    {".", 0, KeyAction::later},           {",", 0, KeyAction::earlier},
+    {">", 0, KeyAction::hour_later},      {"<", 0, KeyAction::hour_earlier},
+    {"wW", 0, KeyAction::day_pace},       {"tT", 0, KeyAction::wall_clock},
 };
+
+constexpr int64_t NS_PER_S = 1000000000;
+
+// A day's length as "24 h", "2 min" or "90 s".
+std::string length_text(int64_t seconds) {
+    if (seconds % 3600 == 0) return std::to_string(seconds / 3600) + " h";
+    if (seconds % 60 == 0) return std::to_string(seconds / 60) + " min";
+    return std::to_string(seconds) + " s";
+}
 
 }  // namespace
 
@@ -54,24 +67,77 @@ KeyAction scan_key_action(int scan_code) {
 
 int key_pick(int code) { return code - '1'; }
 
-bool take_key(KeyAction action, Showing* showing, int64_t now_ns) {
+std::string day_time_line(int64_t day_ns) {
+    int64_t seconds = day_ns / NS_PER_S - (day_ns % NS_PER_S < 0 ? 1 : 0);
+    seconds = (seconds % scene::DAY_SECONDS + scene::DAY_SECONDS) % scene::DAY_SECONDS;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60));
+    return text;
+}
+
+std::string speed_line(const scene::Fraction& speed) {
+    // Hundredths, rounded half up, without the zeros at the end.
+    const int64_t hundredths = (200 * speed.num + speed.den) / (2 * speed.den);
+    std::string text = std::to_string(hundredths / 100);
+    if (hundredths % 100 != 0) {
+        char decimals[4];
+        std::snprintf(decimals, sizeof decimals, "%02d", static_cast<int>(hundredths % 100));
+        std::string digits = decimals;
+        while (digits.back() == '0') digits.pop_back();
+        text += "." + digits;
+    }
+    return "speed \u00d7 " + text;
+}
+
+bool take_key(KeyAction action, Showing* showing, int64_t now_ns, int64_t wall_day_ns) {
     scene::SceneClock& clock = showing->clock();
+    scene::DayClock& day = showing->day_clock();
+    const bool day_key = action == KeyAction::later || action == KeyAction::earlier ||
+                         action == KeyAction::hour_later || action == KeyAction::hour_earlier ||
+                         action == KeyAction::day_pace || action == KeyAction::wall_clock;
+    if (day_key && !showing->has_day()) {
+        return true;
+    }
     switch (action) {
     case KeyAction::pause:
-        clock.set_paused(!clock.paused(), now_ns);
+        showing->set_paused(!clock.paused(), now_ns);
         return true;
     case KeyAction::blend:
         showing->set_blend(!showing->blend());
+        showing->say(showing->blend() ? "blend on" : "blend off", now_ns);
         return true;
     case KeyAction::faster:
-        clock.set_speed(scene::faster(clock.speed()), now_ns);
-        return true;
     case KeyAction::slower:
-        clock.set_speed(scene::slower(clock.speed()), now_ns);
+        clock.set_speed(action == KeyAction::faster ? scene::faster(clock.speed()) : scene::slower(clock.speed()),
+                        now_ns);
+        showing->say(speed_line(clock.speed()), now_ns);
         return true;
+    case KeyAction::later:
+    case KeyAction::earlier:
+        day.move(action == KeyAction::later ? scene::DayClock::SMALL_MOVE_SECONDS
+                                            : -scene::DayClock::SMALL_MOVE_SECONDS,
+                 now_ns);
+        break;
+    case KeyAction::hour_later:
+    case KeyAction::hour_earlier:
+        day.move(action == KeyAction::hour_later ? scene::DayClock::LARGE_MOVE_SECONDS
+                                                 : -scene::DayClock::LARGE_MOVE_SECONDS,
+                 now_ns);
+        break;
+    case KeyAction::day_pace:
+        day.switch_pace(now_ns);
+        showing->say(day_time_line(day.day_ns(now_ns)) + ", a day in " + length_text(day.running_day_length()),
+                     now_ns);
+        return true;
+    case KeyAction::wall_clock:
+        day.follow_wall(wall_day_ns, now_ns);
+        break;
     default:
         return false;
     }
+    showing->say(day_time_line(day.day_ns(now_ns)), now_ns);
+    return true;
 }
 
 }  // namespace showing

@@ -17,6 +17,7 @@ ScreenSource* source = nullptr;
 // presenter asked for a redraw.
 uint64_t shown_palette = 0;
 uint64_t shown_pixels = 0;
+uint64_t shown_line = 0;
 bool damaged = false;
 int64_t last_present_ns = 0;
 
@@ -24,7 +25,8 @@ bool showing() { return source != nullptr && presenter != nullptr; }
 
 bool screen_changed() {
     const IndexedScreen& screen = source->screen();
-    return damaged || screen.palette_serial != shown_palette || screen.pixels_serial != shown_pixels;
+    return damaged || screen.palette_serial != shown_palette || screen.pixels_serial != shown_pixels ||
+           screen.line_serial != shown_line;
 }
 
 // Marked as shown before presenting, so a damage reported during the
@@ -34,6 +36,7 @@ void present_now(int64_t now) {
     const IndexedScreen& screen = source->screen();
     shown_palette = screen.palette_serial;
     shown_pixels = screen.pixels_serial;
+    shown_line = screen.line_serial;
     damaged = false;
     last_present_ns = now;
     presenter->present(screen);

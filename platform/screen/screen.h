@@ -29,6 +29,10 @@ struct IndexedScreen {
     uint64_t palette_serial = 0;
     uint64_t pixels_serial = 0;
     ScreenAspect aspect;
+    // One short line of text shown over the picture for a while (what a key
+    // just changed), UTF-8, or null for none; line_serial changes with it.
+    const char* line = nullptr;
+    uint64_t line_serial = 0;
 
     const uint8_t* row(int y) const { return pixels + static_cast<int64_t>(y) * stride; }
     // Entry i as 0xRRGGBB.

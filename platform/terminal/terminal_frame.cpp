@@ -31,6 +31,35 @@ void put_utf8(uint32_t c, std::string& out) {
     }
 }
 
+// The characters of a UTF-8 text, as one cell each: what is not one
+// character a cell wide on every terminal (a control, a broken sequence,
+// the wide scripts and the marks that join the one before) is a '?'.
+std::vector<uint32_t> line_characters(const char* text) {
+    std::vector<uint32_t> characters;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        uint32_t c = *p;
+        int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        ++p;
+        if (more < 0) {
+            characters.push_back('?');
+            continue;
+        }
+        c &= 0x7Fu >> more;
+        bool broken = false;
+        for (int k = 0; k < more; ++k) {
+            if ((*p & 0xC0) != 0x80) {
+                broken = true;
+                break;
+            }
+            c = c << 6 | (*p++ & 0x3F);
+        }
+        const bool narrow = c >= 0x20 && c != 0x7F && (c < 0x80 || c >= 0xA0) && (c < 0x300 || (c >= 0x370 && c < 0x530));
+        characters.push_back(!broken && narrow ? c : '?');
+    }
+    return characters;
+}
+
 // The 16 colours as the VGA shows them (the Linux console's too).
 constexpr uint32_t VGA_COLOURS[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
                                       0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
@@ -289,6 +318,18 @@ void TerminalFrame::draw(const IndexedScreen& screen, TerminalRenderer& renderer
     for (int y = 0; y < layout.height; ++y) {
         std::copy_n(picture_.begin() + static_cast<ptrdiff_t>(y) * layout.width, layout.width,
                     next_.begin() + static_cast<ptrdiff_t>(layout.top + y) * cols + layout.left);
+    }
+    // The on-screen line: white on black at the start of the last row, a
+    // space either side, cut at the terminal's width.
+    if (screen.line && *screen.line && rows > 0) {
+        const std::vector<uint32_t> characters = line_characters(screen.line);
+        TerminalCell* row = next_.data() + static_cast<size_t>(rows - 1) * cols;
+        const int length = std::min<int>(cols, static_cast<int>(characters.size()) + 2);
+        for (int col = 0; col < length; ++col) {
+            const bool inside = col > 0 && col <= static_cast<int>(characters.size());
+            row[col] = inside && characters[col - 1] != SPACE ? TerminalCell{characters[col - 1], 0xFFFFFF, 0}
+                                                               : BLACK;
+        }
     }
     if (colours_ != TerminalColours::direct) to_palette(next_);
 

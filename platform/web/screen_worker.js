@@ -61,6 +61,20 @@ let presents = 0;
 const colours = new Uint32Array(256);
 
 const wallNs = () => Math.floor(performance.now() * 1e6);
+// The local wall clock for a scene that follows the time of day: the time
+// since the local midnight in ns, and the local date as days since
+// 1970-01-01.
+function localTime() {
+  const now = new Date();
+  const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate());
+  return { dayNs: (now.getTime() - midnight.getTime()) * 1e6,
+           date: Math.round(Date.UTC(now.getFullYear(), now.getMonth(), now.getDate()) / 86400000) };
+}
+// The scene's token and what the page was last told of its line and its
+// time of day (the minute), so it hears of each change once.
+let sceneToken = 0;
+let toldLine = -1;
+let toldMinute = -1;
 
 function sceneModule() {
   if (!loading) {
@@ -80,9 +94,18 @@ function present() {
   const width = module._tw_player_width();
   const height = module._tw_player_height();
   const pixels = module._tw_player_pixels();
-  if (renderer.present({ width, height, colours, pixelsSerial: 1,
+  if (renderer.present({ width, height, colours, pixelsSerial: module._tw_player_pixels_version(),
                          indices: heap.subarray(pixels, pixels + width * height) }).length > 0) {
     presents++;
+  }
+  // The status line follows the line and the time of day's minute.
+  const s = module.HEAPF64;
+  const k = module._tw_player_state(wall) >> 3;
+  const minute = s[k + 5] !== 0 ? Math.floor(s[k + 6] / 60e9) : -1;
+  if (s[k + 7] !== toldLine || minute !== toldMinute) {
+    toldLine = s[k + 7];
+    toldMinute = minute;
+    postMessage({ type: 'state', token: sceneToken, ...state() });
   }
 }
 
@@ -120,7 +143,8 @@ function state() {
   const at = module._tw_player_state(wallNs()) >> 3;
   const s = module.HEAPF64;
   return { sceneNs: s[at], speed: [s[at + 1], s[at + 2]], paused: s[at + 3] !== 0, blend: s[at + 4] !== 0,
-           presents };
+           hasDay: s[at + 5] !== 0, dayNs: s[at + 6], lineSerial: s[at + 7],
+           line: module.UTF8ToString(module._tw_player_line()), presents };
 }
 
 function open(bytes, words) {
@@ -131,7 +155,9 @@ function open(bytes, words) {
   const encoded = new TextEncoder().encode(words.map((w) => w + '\0').join(''));
   const text = module._malloc(encoded.length + 1);
   module.HEAPU8.set(encoded, text);
-  const ok = module._tw_player_open(data, bytes.length, text, words.length, wallNs()) !== 0;
+  const local = localTime();
+  const ok = module._tw_player_open(data, bytes.length, text, words.length, wallNs(), local.dayNs,
+                                    local.date) !== 0;
   module._free(text);
   module._free(data);
   const message = module.UTF8ToString(module._tw_player_message());
@@ -144,6 +170,8 @@ function open(bytes, words) {
   renderer.clear(width, height);
   presents = 0;
   playing = true;
+  toldLine = -1;
+  toldMinute = -1;
   present();
   schedule();
   return { ok, message, width, height, shapeX: module._tw_player_pixel_shape(0),
@@ -154,15 +182,18 @@ async function onSceneMessage(m) {
   await sceneModule();
   switch (m.type) {
     case 'open':
+      sceneToken = m.token;
       postMessage({ type: 'opened', token: m.token, name: m.name, ...open(m.bytes, m.words) });
       break;
-    case 'key':
-      if (playing && module._tw_player_key(m.key.charCodeAt(0), wallNs())) {
+    case 'key': {
+      const local = localTime();
+      if (playing && module._tw_player_key(m.key.charCodeAt(0), wallNs(), local.dayNs, local.date)) {
         present();
         schedule();
         postMessage({ type: 'state', token: m.token, ...state() });
       }
       break;
+    }
     case 'close':
       cancel();
       playing = false;

@@ -75,6 +75,9 @@ public:
     const std::vector<SDL_Rect>& draw_changes(const IndexedScreen& screen, SDL_Surface* surface);
     // Whether draw_changes may follow for a surface of this size.
     bool laid_out_for(const SDL_Surface* surface) const;
+    // The area of the surface as the last drawing left it, picture or black
+    // (what was drawn over it, the on-screen line, taken off).
+    void redraw_area(const SDL_Rect& area, SDL_Surface* surface) const;
 
 private:
     void map_colours(const IndexedScreen& screen, const SDL_PixelFormat* format, uint32_t* colours) const;

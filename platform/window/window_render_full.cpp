@@ -4,6 +4,7 @@
 // screen, makes the scaled copy into the window and sends the whole window.
 // Kept to measure the other ways against (TINTWAVE_RENDER=full), and for a
 // window whose pixels are not 32-bit ones.
+#include "platform/window/window_line.h"
 #include "platform/window/window_render.h"
 
 namespace {
@@ -13,6 +14,7 @@ public:
     explicit FullRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
     ~FullRenderer() override {
         if (texture_) SDL_DestroyTexture(texture_);
+        if (line_texture_) SDL_DestroyTexture(line_texture_);
         if (pixel_format_) SDL_FreeFormat(pixel_format_);
         SDL_DestroyRenderer(renderer_);
     }
@@ -59,6 +61,17 @@ public:
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &place);
+        SDL_Rect from = {};
+        SDL_Rect where = {};
+        if (SDL_Surface* line = line_.picture(screen.line, place, &from, &where)) {
+            if (!line_texture_ || line_generation_ != line_.generation()) {
+                if (line_texture_) SDL_DestroyTexture(line_texture_);
+                line_texture_ = SDL_CreateTextureFromSurface(renderer_, line);
+                line_generation_ = line_.generation();
+                if (line_texture_) SDL_SetTextureBlendMode(line_texture_, SDL_BLENDMODE_BLEND);
+            }
+            if (line_texture_) SDL_RenderCopy(renderer_, line_texture_, &from, &where);
+        }
         SDL_RenderPresent(renderer_);
     }
 
@@ -102,6 +115,9 @@ private:
     SDL_PixelFormat* pixel_format_ = nullptr;
     int texture_width_ = 0;
     int texture_height_ = 0;
+    WindowLine line_;
+    SDL_Texture* line_texture_ = nullptr;
+    uint64_t line_generation_ = 0;
 };
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/window/window_line.h"
 #include "platform/window/window_render.h"
 
 namespace {
@@ -40,6 +42,9 @@ struct Gl {
     decltype(&glTexSubImage2D) TexSubImage2D;
     decltype(&glPixelStorei) PixelStorei;
     decltype(&glDrawArrays) DrawArrays;
+    decltype(&glEnable) Enable;
+    decltype(&glDisable) Disable;
+    decltype(&glBlendFunc) BlendFunc;
     PFNGLACTIVETEXTUREPROC ActiveTexture;
     PFNGLCREATESHADERPROC CreateShader;
     PFNGLSHADERSOURCEPROC ShaderSource;
@@ -77,6 +82,9 @@ struct Gl {
         get(TexSubImage2D, "glTexSubImage2D");
         get(PixelStorei, "glPixelStorei");
         get(DrawArrays, "glDrawArrays");
+        get(Enable, "glEnable");
+        get(Disable, "glDisable");
+        get(BlendFunc, "glBlendFunc");
         get(ActiveTexture, "glActiveTexture");
         get(CreateShader, "glCreateShader");
         get(ShaderSource, "glShaderSource");
@@ -120,6 +128,15 @@ void main() {
 }
 )";
 
+// The on-screen line: its picture's texels as they are, blended over.
+const char LINE_SHADER[] = R"(#version 110
+uniform sampler2D line;
+varying vec2 where;
+void main() {
+    gl_FragColor = texture2D(line, where);
+}
+)";
+
 // Whether this GL renderer draws in software.
 bool software_gl(const char* renderer_name) {
     std::string name = renderer_name ? renderer_name : "";
@@ -137,37 +154,26 @@ public:
     ~GpuRenderer() override {
         SDL_GL_MakeCurrent(window_, context_);
         if (program_) gl_.DeleteProgram(program_);
-        if (textures_[0]) gl_.DeleteTextures(2, textures_);
+        if (line_program_) gl_.DeleteProgram(line_program_);
+        if (textures_[0]) gl_.DeleteTextures(3, textures_);
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);
     }
 
     bool set_up() {
         SDL_GL_SetSwapInterval(0);  // presenting never waits for the display
-        const GLuint vertex = compile(GL_VERTEX_SHADER, VERTEX_SHADER);
-        const GLuint fragment = compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-        if (!vertex || !fragment) {
-            if (vertex) gl_.DeleteShader(vertex);
-            if (fragment) gl_.DeleteShader(fragment);
+        program_ = link(FRAGMENT_SHADER);
+        line_program_ = link(LINE_SHADER);
+        if (!program_ || !line_program_) {
             return false;
         }
-        program_ = gl_.CreateProgram();
-        gl_.AttachShader(program_, vertex);
-        gl_.AttachShader(program_, fragment);
-        gl_.BindAttribLocation(program_, 0, "corner");
-        gl_.LinkProgram(program_);
-        gl_.DeleteShader(vertex);
-        gl_.DeleteShader(fragment);
-        GLint linked = 0;
-        gl_.GetProgramiv(program_, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            return false;
-        }
+        gl_.UseProgram(line_program_);
+        gl_.Uniform1i(gl_.GetUniformLocation(line_program_, "line"), 2);
         gl_.UseProgram(program_);
         gl_.Uniform1i(gl_.GetUniformLocation(program_, "indices"), 0);
         gl_.Uniform1i(gl_.GetUniformLocation(program_, "colours"), 1);
-        gl_.GenTextures(2, textures_);
-        for (int k = 0; k < 2; ++k) {
+        gl_.GenTextures(3, textures_);
+        for (int k = 0; k < 3; ++k) {
             gl_.ActiveTexture(GL_TEXTURE0 + k);
             gl_.BindTexture(GL_TEXTURE_2D, textures_[k]);
             gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -176,11 +182,13 @@ public:
             gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         }
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl_.ActiveTexture(GL_TEXTURE1);
         gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         static const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
         gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
         gl_.EnableVertexAttribArray(0);
         gl_.ClearColor(0, 0, 0, 1);
+        gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         return gl_.GetError() == GL_NO_ERROR;
     }
 
@@ -206,10 +214,16 @@ public:
             colours[4 * i + 3] = 255;
         }
         const bool recoloured = std::memcmp(colours, shown_colours_, sizeof colours) != 0;
+        SDL_Rect from = {};
+        SDL_Rect where = {};
+        SDL_Surface* line = line_.picture(screen.line, place, &from, &where);
+        const bool line_changed = (line != nullptr) != line_shown_ ||
+                                  (line && (line_generation_ != line_.generation() ||
+                                            !SDL_RectEquals(&from, &line_from_)));
         // A drawing is the whole window (after a swap the back buffer's
-        // contents are gone); without a new colour, layout or a lost window
-        // there is nothing to draw.
-        if (!relayout && !recoloured && !full) {
+        // contents are gone); without a new colour, layout, line or a lost
+        // window there is nothing to draw.
+        if (!relayout && !recoloured && !full && !line_changed) {
             return;
         }
         if (relayout) {
@@ -236,10 +250,70 @@ public:
         // GL counts rows from the bottom.
         gl_.Viewport(place.x, height - place.y - place.h, place.w, place.h);
         gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        line_shown_ = line != nullptr;
+        if (line) {
+            if (line_changed) {
+                upload_line(line, from);
+            }
+            gl_.UseProgram(line_program_);
+            gl_.Enable(GL_BLEND);
+            gl_.Viewport(where.x, height - where.y - where.h, where.w, where.h);
+            gl_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            gl_.Disable(GL_BLEND);
+            gl_.UseProgram(program_);
+        }
         SDL_GL_SwapWindow(window_);
     }
 
 private:
+    // The shown part of the line's picture as the line texture, its
+    // texels in red, green, blue, alpha order.
+    void upload_line(SDL_Surface* line, const SDL_Rect& from) {
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(line, SDL_PIXELFORMAT_RGBA32, 0);
+        if (!rgba) {
+            return;
+        }
+        line_texels_.resize(static_cast<size_t>(from.w) * from.h * 4);
+        for (int y = 0; y < from.h; ++y) {
+            std::memcpy(line_texels_.data() + static_cast<size_t>(y) * from.w * 4,
+                        static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(from.y + y) * rgba->pitch +
+                            static_cast<ptrdiff_t>(from.x) * 4,
+                        static_cast<size_t>(from.w) * 4);
+        }
+        SDL_FreeSurface(rgba);
+        gl_.ActiveTexture(GL_TEXTURE2);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, from.w, from.h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       line_texels_.data());
+        line_generation_ = line_.generation();
+        line_from_ = from;
+    }
+
+    // The program of the vertex shader with this fragment shader; 0 when it
+    // does not compile or link.
+    GLuint link(const char* fragment_source) {
+        const GLuint vertex = compile(GL_VERTEX_SHADER, VERTEX_SHADER);
+        const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragment_source);
+        if (!vertex || !fragment) {
+            if (vertex) gl_.DeleteShader(vertex);
+            if (fragment) gl_.DeleteShader(fragment);
+            return 0;
+        }
+        const GLuint program = gl_.CreateProgram();
+        gl_.AttachShader(program, vertex);
+        gl_.AttachShader(program, fragment);
+        gl_.BindAttribLocation(program, 0, "corner");
+        gl_.LinkProgram(program);
+        gl_.DeleteShader(vertex);
+        gl_.DeleteShader(fragment);
+        GLint linked = 0;
+        gl_.GetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            gl_.DeleteProgram(program);
+            return 0;
+        }
+        return program;
+    }
+
     GLuint compile(GLenum kind, const char* source) {
         const GLuint shader = gl_.CreateShader(kind);
         gl_.ShaderSource(shader, 1, &source, nullptr);
@@ -268,7 +342,9 @@ private:
     SDL_GLContext context_;
     Gl gl_;
     GLuint program_ = 0;
-    GLuint textures_[2] = {0, 0};
+    GLuint line_program_ = 0;
+    // The index picture, the colour table, the line.
+    GLuint textures_[3] = {0, 0, 0};
     ScaledIndices indices_;
     uint8_t shown_colours_[256 * 4] = {};
     bool laid_out_ = false;
@@ -277,6 +353,11 @@ private:
     int laid_screen_height_ = 0;
     int laid_width_ = 0;
     int laid_height_ = 0;
+    WindowLine line_;
+    bool line_shown_ = false;
+    uint64_t line_generation_ = 0;
+    SDL_Rect line_from_ = {};
+    std::vector<uint8_t> line_texels_;
 };
 
 #if defined(__SANITIZE_ADDRESS__)

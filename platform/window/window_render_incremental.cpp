@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/window/window_line.h"
 #include "platform/window/window_render.h"
 
 SDL_Rect picture_place(int width, int height, ScreenAspect aspect) {
@@ -164,6 +165,26 @@ void SurfaceDrawing::draw_all(const IndexedScreen& screen, SDL_Surface* surface)
     }
 }
 
+void SurfaceDrawing::redraw_area(const SDL_Rect& area, SDL_Surface* surface) const {
+    const SDL_Rect whole = {0, 0, surface->w, surface->h};
+    SDL_Rect clip;
+    if (!SDL_IntersectRect(&area, &whole, &clip)) {
+        return;
+    }
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    for (int y = clip.y; y < clip.y + clip.h; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * surface->pitch);
+        const int row = y - place_.y;
+        const bool row_inside = row >= 0 && row < indices_.height();
+        for (int x = clip.x; x < clip.x + clip.w; ++x) {
+            const int column = x - place_.x;
+            out[x] = row_inside && column >= 0 && column < indices_.width() ? shown_[indices_.row(row)[column]]
+                                                                            : black;
+        }
+    }
+}
+
 const std::vector<SDL_Rect>& SurfaceDrawing::draw_changes(const IndexedScreen& screen, SDL_Surface* surface) {
     changed_.clear();
     uint32_t colours[256];
@@ -301,25 +322,67 @@ public:
         if (!surface) {
             return;
         }
-        if (full || !drawn_ || screen.pixels_serial != drawn_pixels_ || screen.width != drawn_width_ ||
-            screen.height != drawn_height_ || surface->pixels != drawn_surface_ ||
-            !drawing_.laid_out_for(surface)) {
+        updates_.clear();
+        const bool whole = full || !drawn_ || screen.pixels_serial != drawn_pixels_ ||
+                           screen.width != drawn_width_ || screen.height != drawn_height_ ||
+                           surface->pixels != drawn_surface_ || !drawing_.laid_out_for(surface);
+        if (whole) {
             drawing_.draw_all(screen, surface);
-            SDL_UpdateWindowSurface(window_);
             drawn_ = true;
             drawn_pixels_ = screen.pixels_serial;
             drawn_width_ = screen.width;
             drawn_height_ = screen.height;
             drawn_surface_ = surface->pixels;
-            return;
+        } else {
+            const std::vector<SDL_Rect>& changed = drawing_.draw_changes(screen, surface);
+            updates_.assign(changed.begin(), changed.end());
         }
-        const std::vector<SDL_Rect>& changed = drawing_.draw_changes(screen, surface);
-        if (!changed.empty()) {
-            SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
+        draw_line(screen, surface, whole);
+        if (whole) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (!updates_.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, updates_.data(), static_cast<int>(updates_.size()));
         }
     }
 
 private:
+    // The on-screen line over the picture: drawn when it comes or changes,
+    // drawn again over a clean picture when a change of colours reaches its
+    // box, and its box drawn again from the picture when it goes.
+    void draw_line(const IndexedScreen& screen, SDL_Surface* surface, bool whole) {
+        const SDL_Rect place = picture_place(surface->w, surface->h, screen.aspect);
+        SDL_Rect from = {};
+        SDL_Rect where = {};
+        SDL_Surface* line = line_.picture(screen.line, place, &from, &where);
+        const bool moved = line && (!line_shown_ || line_generation_ != line_.generation() ||
+                                    !SDL_RectEquals(&where, &line_where_));
+        if (line_shown_ && (moved || !line) && !whole) {
+            drawing_.redraw_area(line_where_, surface);
+            updates_.push_back(line_where_);
+        }
+        line_shown_ = line != nullptr;
+        if (!line) {
+            return;
+        }
+        bool reached = whole || moved;
+        for (size_t k = 0; !reached && k < updates_.size(); ++k) {
+            reached = rects_meet(updates_[k], where);
+        }
+        if (!reached) {
+            return;
+        }
+        if (!whole && !moved) {
+            drawing_.redraw_area(where, surface);
+        }
+        SDL_Rect at = where;
+        SDL_BlitSurface(line, &from, surface, &at);
+        if (!whole) {
+            updates_.push_back(where);
+        }
+        line_where_ = where;
+        line_generation_ = line_.generation();
+    }
+
     // The window's pixels, when they are 32-bit ones.
     SDL_Surface* usable_surface() {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -336,6 +399,11 @@ private:
     int drawn_width_ = 0;
     int drawn_height_ = 0;
     const void* drawn_surface_ = nullptr;
+    std::vector<SDL_Rect> updates_;
+    WindowLine line_;
+    bool line_shown_ = false;
+    SDL_Rect line_where_ = {};
+    uint64_t line_generation_ = 0;
 };
 
 }  // namespace

@@ -456,9 +456,247 @@ class SceneRefusals(unittest.TestCase):
         short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
         path = write_file("taken-scene.gif", b"keep")
         result = run([short, path])
-        self.assertEqual((result.returncode, result.stdout), (1, "File already exists: %s\n" % path))
+        self.assertEqual((result.returncode, result.stderr), (1, "File already exists: %s\n" % path))
         with open(path, "rb") as file:
             self.assertEqual(file.read(), b"keep")
+
+
+# ---- Scenes that follow the time of day ----
+
+DAY = 86400
+
+
+def mix(a, b, f):
+    """Palette a mixed towards b by the exact fraction f, each channel
+    rounded down."""
+    return [tuple(math.floor(x + (y - x) * f) for x, y in zip(p, q)) for p, q in zip(a, b)]
+
+
+class Timeline:
+    """A worlds file's day: times of the day naming palettes (colours and
+    cycles); between two times the colours fade from the one to the next
+    round the clock, with the earlier one's cycles."""
+
+    def __init__(self, keys, palettes):
+        self.keys = sorted(keys)            # (seconds, name)
+        self.palettes = palettes            # name -> (colours, ranges)
+
+    def state(self, when):
+        tod = when % DAY
+        before = [k for k in self.keys if k[0] <= tod]
+        k1 = before[-1] if before else self.keys[-1]
+        later = [k for k in self.keys if k[0] > tod]
+        k2 = later[0] if later else self.keys[0]
+        span = (k2[0] - k1[0]) % DAY or DAY
+        f = Fraction((tod - k1[0]) % DAY) / span
+        colours, ranges = self.palettes[k1[1]]
+        return mix(colours, self.palettes[k2[1]][0], f), ranges
+
+
+class Mode:
+    """A Living Worlds Maker mode: palettes held from their start to their
+    end, each fading to the next by that one's start, with its own cycles;
+    the first holds before it, the last after it."""
+
+    def __init__(self, keys, palettes):
+        self.keys = sorted(keys)            # (start, end, name)
+        self.palettes = palettes
+
+    def state(self, when):
+        tod = when % DAY
+        keys = self.keys
+        if tod < keys[0][0]:
+            return self.palettes[keys[0][2]]
+        for k, (start, end, name) in enumerate(keys):
+            following = keys[k + 1] if k + 1 < len(keys) else None
+            if following and tod >= following[0]:
+                continue
+            colours, ranges = self.palettes[name]
+            if following is None or tod < end:
+                return colours, ranges
+            f = Fraction(tod - end) / (following[0] - end)
+            return mix(colours, self.palettes[following[2]][0], f), ranges
+
+
+class DayExpected(Expected):
+    """An export of a day from T0, a whole day in day_length seconds: at
+    the file's time t the day stands at T0 + t x 86400 / day_length, its
+    cycles at t x speed."""
+
+    def __init__(self, picture, day, start, day_length, length, seamless=True, blend=False):
+        super().__init__(picture, [], length, seamless=seamless, blend=blend)
+        self.day, self.start, self.day_length = day, Fraction(start), day_length
+
+    def palette(self, t):
+        colours, ranges = self.day.state(self.start + t * DAY / self.day_length)
+        colours = list(colours) + [(0, 0, 0)] * (256 - len(colours))
+        return palette_at(colours, ranges, t * self.speed, self.blend)
+
+
+# A picture of entries 1 to 9; three palettes: night (a 4-entry cycle at
+# 15 steps a second, period 4/15 s), dawn (a 5-entry cycle the other way
+# at 1.875 steps a second, period 8/3 s) and day (no cycles).
+DAY_PICTURE = Picture(12, 8, range(1, 10), seed=11, colours=10)
+
+
+def day_palette(seed):
+    generator = random.Random(seed)
+    return [tuple(generator.randrange(256) for _ in range(3)) for _ in range(10)]
+
+
+DAY_COLOURS = {"night": day_palette(21), "dawn": day_palette(22), "day": day_palette(23)}
+DAY_CYCLES = {"night": [(1, 4, 0, 4096)], "dawn": [(5, 9, 2, 512)], "day": []}
+
+
+def model_ranges(cycles):
+    return [Range(range(low, high + 1), crng_rate(rate), reverse=reverse == 2) for low, high, reverse, rate in cycles]
+
+
+DAY_PALETTES = {name: (DAY_COLOURS[name], model_ranges(DAY_CYCLES[name])) for name in DAY_COLOURS}
+
+
+def json_palette(name):
+    return {"colors": [list(c) for c in DAY_COLOURS[name]],
+            "cycles": [{"low": low, "high": high, "reverse": reverse, "rate": rate}
+                       for low, high, reverse, rate in DAY_CYCLES[name]]}
+
+
+def worlds_file(timeline):
+    base = json_palette("day")
+    base.update({"width": DAY_PICTURE.width, "height": DAY_PICTURE.height,
+                 "pixels": [i for row in DAY_PICTURE.rows for i in row]})
+    world = {"base": base, "palettes": {name: json_palette(name) for name in DAY_COLOURS},
+             "timeline": {str(seconds): name for seconds, name in timeline}}
+    return write_file("world.json", json.dumps(world).encode())
+
+
+def maker_file(modes):
+    ids = {name: k + 1 for k, name in enumerate(DAY_COLOURS)}
+    palettes = [dict(json_palette(name), id=ids[name], name=name) for name in DAY_COLOURS]
+    data = {"name": "test world", "width": DAY_PICTURE.width, "height": DAY_PICTURE.height,
+            "pixels": [i for row in DAY_PICTURE.rows for i in row], "paletteInfos": palettes,
+            "overlays": [], "events": [],
+            "modes": [{"id": m + 1, "name": mode, "modePaletteInfos": [
+                {"id": 10 * m + k, "paletteId": ids[name], "startSeconds": start, "endSeconds": end}
+                for k, (start, end, name) in enumerate(keys)]} for m, (mode, keys) in enumerate(modes)]}
+    return write_file("maker.json", json.dumps({"format": {"version": 2, "type": "living-world"},
+                                                 "data": data}).encode())
+
+
+WORLD_TIMELINE = [(0, "night"), (5 * 3600, "night"), (6 * 3600, "dawn"), (8 * 3600, "day"), (19 * 3600, "day"),
+                  (21 * 3600, "night")]
+
+
+class SceneDay(unittest.TestCase):
+    """Scenes that follow the time of day: every frame against the model of
+    the day and its cycles, from the time given, at the day's pace."""
+
+    check = SceneFrames.check
+    export = SceneFrames.export
+
+    def test_worlds_file(self):
+        world = worlds_file(WORLD_TIMELINE)
+        timeline = Timeline(WORLD_TIMELINE, DAY_PALETTES)
+        cases = [
+            # A whole day in 20 s from 04:30, in the night, whose cycles
+            # repeat every 4/15 s: the day comes round seamlessly.
+            ("time-lapse", ["--time", "04:30", "--day-length", "20"], DayExpected(
+                DAY_PICTURE, timeline, 4.5 * 3600, 20, 20), ""),
+            # Two seconds across midnight, five minutes of the day a second,
+            # in the fade from night (21:00) back to night at 05:00.
+            ("across midnight", ["--time", "23:59:30", "--day-length", "288", "--seconds", "2"], DayExpected(
+                DAY_PICTURE, timeline, 86370, 288, 2, seamless=False),
+             "Note: the day moves from 23:59:30 to 00:09:30; the file covers 2 s and its loop is not seamless\n"),
+            # The day's own pace, from a timeline time into the fade to day.
+            ("own pace, mid-fade", ["--time", "07:00", "--seconds", "3"], DayExpected(
+                DAY_PICTURE, timeline, 7 * 3600, DAY, 3, seamless=False),
+             "Note: the day moves from 07:00 to 07:00:03; the file covers 3 s and its loop is not seamless\n"),
+            # A whole day in 7 s from dawn: dawn's 8/3 s do not divide it.
+            ("day against the cycles", ["--time", "06:00", "--day-length", "7"], DayExpected(
+                DAY_PICTURE, timeline, 6 * 3600, 7, 7, seamless=False),
+             "Note: the day comes round after 7 s, but its cycles repeat every 2.667 s, which does not divide it; "
+             "the file covers 7 s and its loop is not seamless\n"),
+        ]
+        for name, arguments, expected, note in cases:
+            for extension in ("gif", "webp"):
+                with self.subTest(name, format=extension):
+                    result, frames, _ = self.check(world, arguments, extension, expected,
+                                                   "world-" + name.replace(" ", "_"))
+                    self.assertEqual(result.stderr, note)
+        # With blend every grid step is a frame of its own.
+        expected = DayExpected(DAY_PICTURE, timeline, 5.5 * 3600, 600, 2, seamless=False, blend=True)
+        _, frames, _ = self.check(world, ["--blend", "--time", "05:30", "--day-length", "600", "--seconds", "2"],
+                                  "gif", expected, "world-blend")
+        self.assertEqual(len(frames), 100)
+
+    def test_a_day_that_stands_still_loops_as_the_scene_it_stands_as(self):
+        # Noon is in the hold of day from 08:00 to 19:00, which has no
+        # cycles; 02:00 in the hold of night, whose 4/15 s loop seamlessly.
+        world = worlds_file(WORLD_TIMELINE)
+        timeline = Timeline(WORLD_TIMELINE, DAY_PALETTES)
+        path, result = self.export(world, ["--time", "12:00"], "gif", "world-still")
+        self.assertIn("nothing in this picture moves", result.stderr)
+        self.assertEqual(len(Decoded(path).frames), 1)
+        expected = DayExpected(DAY_PICTURE, timeline, 2 * 3600, DAY, Fraction(4, 15))
+        result, _, _ = self.check(world, ["--time", "2:00"], "webp", expected, "world-night-hold")
+        self.assertEqual(result.stderr, "")
+
+    def test_living_worlds_maker_mode(self):
+        # rain: night all day. clear: dawn 06:00-07:00, then a fade to day
+        # by 09:00, held to 18:00, fading to night by 20:00, held after.
+        modes = [("rain", [(0, 86400, "night")]),
+                 ("clear", [(9 * 3600, 18 * 3600, "day"), (6 * 3600, 7 * 3600, "dawn"), (20 * 3600, 86400, "night")])]
+        maker = maker_file(modes)
+        clear = Mode(modes[1][1], DAY_PALETTES)
+        cases = [
+            ("before the first", ["--time", "03:00"], 3 * 3600, 2),
+            ("mid-fade", ["--time", "08:00"], 8 * 3600, 2),
+            ("after the last", ["--time", "22:00"], 22 * 3600, 2),
+        ]
+        for name, arguments, start, seconds in cases:
+            with self.subTest(name):
+                expected = DayExpected(DAY_PICTURE, clear, start, 240, seconds, seamless=False)
+                self.check(maker, arguments + ["--mode", "clear", "--day-length", "240", "--seconds", str(seconds)],
+                           "gif", expected, "maker-" + name.replace(" ", "_"))
+        # The whole day of the clear mode in 24 s, at the grid's 1/50 s.
+        expected = DayExpected(DAY_PICTURE, clear, 0, 24, 24, seamless=False)
+        result, _, _ = self.check(maker, ["--mode", "clear", "--time", "0:00", "--day-length", "24"], "webp",
+                                  expected, "maker-day")
+
+    def test_png_at_a_time_of_day(self):
+        world = worlds_file(WORLD_TIMELINE)
+        timeline = Timeline(WORLD_TIMELINE, DAY_PALETTES)
+        for arguments, start, day_length, t in ((["--time", "06:30"], 6.5 * 3600, DAY, 0),
+                                                (["--time", "20:00", "--day-length", "60", "--at", "1.5"],
+                                                 20 * 3600, 60, Fraction(3, 2))):
+            with self.subTest(arguments):
+                path = output_path("day.png")
+                result = run(arguments + [world, path])
+                self.assertEqual(result.returncode, 0, result.stdout)
+                expected = DayExpected(DAY_PICTURE, timeline, start, day_length, 1)
+                with Image.open(path) as image:
+                    self.assertIsNone(ImageChops.difference(image.convert("RGB"), expected.frame(t)).getbbox())
+
+    def test_refusals(self):
+        world = worlds_file(WORLD_TIMELINE)
+        short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
+        out = os.path.join(WORK, "refused-day")
+        cases = [
+            (["--time", "24:00", world], "Illegal parameter for option --time", out + ".gif"),
+            (["--time", "7", world], "Illegal parameter for option --time", out + ".gif"),
+            (["--day-length", "0", world], "Illegal parameter for option --day-length", out + ".gif"),
+            (["--day-length", "86401", world], "Illegal parameter for option --day-length", out + ".gif"),
+            (["--day-length", "601", world], "A whole day of 601 s is longer than a file may cover", out + ".gif"),
+            (["--seed", "-1", world], "Illegal parameter for option --seed", out + ".gif"),
+            (["--mode", "dusk", world], world + ": no mode dusk", out + ".gif"),
+        ]
+        for arguments, message, output in cases:
+            with self.subTest(message, arguments=arguments):
+                export_support.assert_refused(self, run, arguments, message, output)
+        # A scene without a day takes them with a note.
+        result = run(["--time", "12:00", "--seconds", "3", short, output_path("no-day.gif")])
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn("does not follow the time of day", result.stderr)
 
 
 class SceneProgram(unittest.TestCase):
@@ -468,7 +706,8 @@ class SceneProgram(unittest.TestCase):
         usage = run(["--help"]).stdout
         manual = os.environ.get("EXPORT_MANUAL")
         text = open(manual).read() if manual else ""
-        for option in ("blend", "speed", "range", "max-loop", "seconds", "fps", "at"):
+        for option in ("blend", "speed", "range", "max-loop", "seconds", "fps", "at", "time", "day-length", "seed",
+                       "mode"):
             with self.subTest(option):
                 self.assertIn("--" + option + " ", usage + " ")
                 if manual:

@@ -5,6 +5,9 @@ A stepping model: a range of n entries at r steps a second has taken
 floor(t r) steps at time t, and stands where its motion puts it after them
 (a swing or a sine swing follows t r as a real number); with blend, each
 entry mixes the colour there and the one coming next by the way there.
+Without blend a frame shows what holds just after its start: the motions
+that follow a real number are looked at a microsecond later, so that a
+whole shift they come down onto only at that instant is not shown.
 An IFF ILBM writer (uncompressed bitplanes, CRNG, CCRT and DRNG chunks) and
 reader (ByteRun1 too), so that the tests make their scenes and the benchmark
 reads the sample scene without the program's own code.
@@ -77,6 +80,8 @@ def palette_at(base, ranges, t, blend=False):
     for rng in ranges:
         n = len(rng.entries)
         shift, following, towards = position(rng, t)
+        if not blend and rng.motion not in ("cycle", "swing"):
+            shift = position(rng, t + Fraction(1, 1000000))[0]
 
         def source(i, k):
             k %= n

@@ -3,7 +3,11 @@
 // their own) and the stepping behind them. Any bytes are either refused with
 // one line, or they give a scene whose pixels and ranges lie in its palette;
 // that scene is then stepped at times taken from the input's last bytes,
-// with and without blend, without a memory or arithmetic fault.
+// with and without blend, without a memory or arithmetic fault. A scene
+// that follows the time of day (a worlds or Living Worlds Maker file) is
+// checked too: its palettes cover its pixels and overlays, its day's plan
+// for a seed from the input covers the day, and its state, pixels and next
+// change are taken at times of day from the input.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,6 +17,8 @@
 #include "cli/scene_info.h"
 #include "formats/scene_reader.h"
 #include "opening/opening.h"
+#include "scene/clock.h"
+#include "scene/day.h"
 
 namespace {
 
@@ -36,6 +42,8 @@ uint64_t bytes_at(const uint8_t* data, size_t size, size_t from_end, int count) 
     return value;
 }
 
+void check_day(const scene::Scene& s, const uint8_t* data, size_t size);
+
 void check(const scene::Scene& s, const uint8_t* data, size_t size) {
     require(s.width > 0 && s.height > 0, "a scene has pixels");
     require(s.pixels.size() == static_cast<size_t>(s.width) * static_cast<size_t>(s.height), "the pixel count");
@@ -54,6 +62,9 @@ void check(const scene::Scene& s, const uint8_t* data, size_t size) {
     scene::pixel_shape(s, &x, &y);
     require(x > 0 && y > 0, "a pixel shape");
     require(!cli::describe_scene(s).empty(), "a description");
+    if (s.day) {
+        check_day(s, data, size);
+    }
 
     // Times from the input, within what a showing can reach (nanoseconds
     // that fit 63 bits): small and large numerators over small and large
@@ -88,6 +99,107 @@ void check(const scene::Scene& s, const uint8_t* data, size_t size) {
                 require(period.num > 0, "a moving scene has a period");
             }
         }
+    }
+}
+
+void check_plan(const scene::Day& day, const scene::DayPlan& plan) {
+    require(!plan.stretches.empty(), "a plan has stretches");
+    int64_t at = 0;
+    for (const scene::PlanStretch& stretch : plan.stretches) {
+        require(stretch.start == at, "the stretches follow each other");
+        require(stretch.start <= stretch.fade_start && stretch.fade_start <= stretch.end, "a stretch's times in order");
+        require(stretch.mode >= 0 && static_cast<size_t>(stretch.mode) < day.modes.size() && stretch.next >= 0 &&
+                    static_cast<size_t>(stretch.next) < day.modes.size(),
+                "a stretch's modes are the day's");
+        at = stretch.end;
+    }
+    require(at == scene::DAY_SECONDS, "the stretches cover the day");
+    for (const scene::PlanEvent& shown : plan.events) {
+        require(shown.start >= 0 && shown.start < shown.end && shown.end < scene::DAY_SECONDS, "an event in the day");
+    }
+}
+
+void check_day(const scene::Scene& s, const uint8_t* data, size_t size) {
+    const scene::Day& day = *s.day;
+    require(!day.palettes.empty() && !day.modes.empty(), "a day has palettes and modes");
+    int used = 0;
+    for (uint8_t p : s.pixels) used = p + 1 > used ? p + 1 : used;
+    for (const scene::Overlay& overlay : day.overlays) {
+        require(overlay.width > 0 && overlay.height > 0 &&
+                    overlay.pixels.size() == static_cast<size_t>(overlay.width) * static_cast<size_t>(overlay.height),
+                "an overlay's pixel count");
+        for (uint8_t p : overlay.pixels) used = p + 1 > used ? p + 1 : used;
+    }
+    for (const scene::DayPalette& palette : day.palettes) {
+        require(palette.colours_given >= used && palette.colours_given <= 256, "a palette covers the pixels");
+        for (const scene::Range& range : palette.ranges) {
+            for (uint8_t entry : range.entries) require(entry < palette.colours_given, "a cycle lies in its palette");
+        }
+    }
+    for (const scene::DayMode& mode : day.modes) {
+        require(!mode.keys.empty(), "a mode has a palette");
+        for (size_t k = 0; k < mode.keys.size(); ++k) {
+            const scene::DayKey& key = mode.keys[k];
+            require(key.palette >= 0 && static_cast<size_t>(key.palette) < day.palettes.size(), "a key's palette");
+            require(key.start >= 0 && key.start < scene::DAY_SECONDS && key.start <= key.end &&
+                        key.end <= scene::DAY_SECONDS,
+                    "a key in the day");
+            require(k == 0 || mode.keys[k - 1].start <= key.start, "keys sorted by start");
+        }
+    }
+    for (const scene::DayEvent& event : day.events) {
+        require(event.overlay >= 0 && static_cast<size_t>(event.overlay) < day.overlays.size() && event.duration > 0,
+                "an event's overlay and duration");
+    }
+    const uint64_t seed = bytes_at(data, size, 3, 8);
+    const int mode = size > 0 && (data[0] & 1) ? static_cast<int>(seed % day.modes.size()) : -1;
+    scene::DayPlanner planner(&day, seed, mode);
+    check_plan(day, planner.plan(0));
+    check_plan(day, planner.plan(-1));
+    const int64_t moments[] = {
+        0,
+        static_cast<int64_t>(bytes_at(data, size, 0, 6) % scene::DAY_NS),
+        static_cast<int64_t>(bytes_at(data, size, 6, 8) & 0x7FFFFFFFFFFFFFFFull) - (int64_t{1} << 62),
+        scene::DAY_NS - 1,
+    };
+    std::vector<uint8_t> pixels;
+    scene::Palette palette;
+    for (int64_t ns : moments) {
+        const scene::DayState state = scene::day_state_at(s, planner, scene::seconds_from_ns(ns));
+        scene::day_palette_at(state, scene::make_fraction(static_cast<int64_t>(bytes_at(data, size, 1, 3)), 7), true,
+                              &palette);
+        scene::day_palette_at(state, scene::make_fraction(static_cast<int64_t>(bytes_at(data, size, 1, 3)), 7), false,
+                              &palette);
+        for (const scene::PlacedOverlay& placed : state.overlays) {
+            require(placed.overlay >= 0 && static_cast<size_t>(placed.overlay) < day.overlays.size(),
+                    "a placed overlay is the day's");
+        }
+        scene::day_pixels(s, state, &pixels);
+        require(pixels.size() == s.pixels.size(), "the pixels with the overlays");
+        for (uint8_t p : pixels) require(p < used || used == 0, "overlays draw colours of the palettes");
+        const int64_t next = scene::next_day_change_ns(s, planner, ns);
+        require(next > ns, "the next change of the day comes after");
+        // Up to the next change (or a while) the state stands still.
+        const int64_t until = next == INT64_MAX ? ns + 1000000000 : next;
+        const scene::DayState before = scene::day_state_at(s, planner, scene::seconds_from_ns(until - 1));
+        require(before.colours == state.colours && before.overlays == state.overlays, "no change before the next");
+    }
+    require(!scene::describe_day(s, planner).empty(), "the day's description");
+    // The day's clock, driven by the input.
+    scene::DayClock clock;
+    clock.start(moments[1], static_cast<int64_t>(bytes_at(data, size, 2, 3) % 90000), 1000);
+    for (size_t i = 0; i < 8 && i < size; ++i) {
+        const int64_t now = 1000 + static_cast<int64_t>(i) * 1000000007;
+        switch (data[i] % 5) {
+        case 0: clock.move(data[i] & 8 ? 300 : -3600, now); break;
+        case 1: clock.switch_pace(now); break;
+        case 2: clock.set_paused(!clock.paused(), now); break;
+        case 3: clock.follow_wall(static_cast<int64_t>(bytes_at(data, size, i, 4)) * 1000, now); break;
+        default: break;
+        }
+        const int64_t at = clock.wall_ns_at(clock.day_ns(now) + 1000000, now);
+        require(at >= now, "the day reaches a later moment later");
+        require(clock.running_day_length() >= 1 && clock.running_day_length() <= 86400, "a day length of 1 to 86400 s");
     }
 }
 

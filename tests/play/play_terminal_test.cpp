@@ -10,6 +10,7 @@
 
 namespace {
 
+using terminal_model::Cell;
 using terminal_model::Screen;
 using tmux_pane::Pane;
 using tmux_pane::wait_until;
@@ -95,6 +96,118 @@ TEST(PlayTerminal, SecondsAndSigtermEndTheShowingWithTheTerminalRestored) {
     ASSERT_EQ(kill(pane.pid(), SIGTERM), 0);
     EXPECT_EQ(pane.status(), 128 + SIGTERM);
     pane.expect_terminal_restored();
+}
+
+// The last row of the pane as text.
+std::string last_row(const Screen& shown) {
+    std::string text;
+    for (int col = 0; col < shown.cols; ++col) {
+        const uint32_t c = shown.at(col, shown.rows - 1).glyph;
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c == 0xD7) {
+            text += "\u00d7";
+        } else {
+            text += '#';
+        }
+    }
+    return text;
+}
+
+// While the picture stands still, a key's line shows on the last row,
+// white on black from its first column, for two seconds: B and + say what
+// they set, N the next file's name; then the row is the picture's again,
+// cell for cell.
+TEST(PlayTerminal, AKeysLineShowsOnTheLastRowForTwoSeconds) {
+    REQUIRE_PPMTOILBM();
+    Pane pane(player_run({}), false, {});
+    wait_for_scene(pane, 0);
+    pane.keys({"Space"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Screen stopped = pane.screen();
+    const struct {
+        std::vector<std::string> keys;
+        std::string line;
+    } cases[] = {
+        {{"+"}, " speed \u00d7 1.25 "},
+        {{"+"}, " speed \u00d7 1.56 "},
+        {{"-", "-", "-"}, " speed \u00d7 0.8 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        pane.keys(c.keys);
+        const auto typed = std::chrono::steady_clock::now();
+        Screen shown(0, 0);
+        EXPECT_TRUE(wait_until([&] {
+            shown = pane.screen();
+            return last_row(shown).rfind(c.line, 0) == 0;
+        })) << last_row(shown);
+        const Cell& letter = shown.at(1, shown.rows - 1);
+        EXPECT_EQ(letter.fg, 0xFFFFFF);
+        EXPECT_EQ(letter.bg, 0);
+        std::this_thread::sleep_until(typed + std::chrono::milliseconds(1500));
+        EXPECT_EQ(last_row(pane.screen()).rfind(c.line, 0), 0u) << "gone before two seconds";
+        std::this_thread::sleep_until(typed + std::chrono::milliseconds(2400));
+        const Screen after = pane.screen();
+        for (size_t k = 0; k < after.cells.size(); ++k) {
+            ASSERT_EQ(after.cells[k].top(), stopped.cells[k].top()) << "cell " << k;
+            ASSERT_EQ(after.cells[k].bottom(), stopped.cells[k].bottom()) << "cell " << k;
+        }
+    }
+    pane.keys({"b"});
+    EXPECT_TRUE(wait_until([&] { return last_row(pane.screen()).rfind(" blend on ", 0) == 0; }));
+    pane.keys({"n"});
+    EXPECT_TRUE(wait_until([&] { return last_row(pane.screen()).rfind(" other.lbm ", 0) == 0; }));
+    pane.keys({"Escape"});
+    EXPECT_EQ(pane.status(), 0);
+}
+
+// The day scene as the terminal shows it: each pixel's colour at its centre.
+std::vector<uint32_t> day_seen(const Screen& shown, const play_test::DayScene& scene) {
+    std::vector<uint32_t> seen;
+    for (int y = 0; y < scene.height; ++y) {
+        for (int x = 0; x < scene.width; ++x) {
+            seen.push_back(static_cast<uint32_t>(
+                Pane::at(shown, (x + 0.5) / scene.width, (y + 0.5) / scene.height)));
+        }
+    }
+    return seen;
+}
+
+// A worlds file in the terminal at chosen times of day: from --time 17:30
+// (after noon, the fade from day back to night), stopped by Space; > and <
+// move it by hours (past noon into the morning's fade, where night's cycles
+// turn), and every still picture is the model's at that time.
+TEST(PlayTerminal, AWorldAtChosenTimesOfDay) {
+    const play_test::DayScene scene;
+    const std::string text = scene.json();
+    tmux_pane::PaneRun run = {play_test::player_path(), {"--time", "17:30", "world.json"}, {}};
+    run.files.emplace_back("world.json", std::vector<uint8_t>(text.begin(), text.end()));
+    Pane pane(run, false, {});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(wait_until([&] { return terminal_model::picture_box(pane.screen()).height == 25; })) << pane.text();
+    pane.keys({"Space"});
+    const double paused = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int64_t from = 17 * 3600 + 1800;
+    const std::vector<int64_t> first = scene.times_of_day(day_seen(pane.screen(), scene), from,
+                                                          from + static_cast<int64_t>(paused) + 2);
+    ASSERT_FALSE(first.empty()) << "not the day at 17:30";
+    const struct {
+        std::vector<std::string> keys;
+        int64_t moved;
+    } steps[] = {{{">", ">"}, 2 * 3600}, {{"<", "<", "<", "<", "<", "<", "<", "<"}, -6 * 3600}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.moved);
+        pane.keys(step.keys);
+        // The line has gone from the last row, the picture stands still.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2400));
+        EXPECT_FALSE(scene.times_of_day(day_seen(pane.screen(), scene), first.front() + step.moved,
+                                        first.back() + step.moved)
+                         .empty());
+    }
+    pane.keys({"q"});
+    EXPECT_EQ(pane.status(), 0);
 }
 
 // Ctrl-Z gives the terminal back as it was while the player is stopped; fg

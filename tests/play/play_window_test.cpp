@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include "tests/play/play_scenes.h"
+#include "tests/support/fixture.h"
 #include "tests/window/x_server.h"
 
 namespace {
@@ -28,15 +31,16 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 class Playing {
 public:
     Playing(xtest::XServer& x, const std::string& display, const std::string& render,
-            const std::vector<std::string>& args)
+            const std::vector<std::string>& args, std::map<std::string, std::string> env = {})
         : x_(x), started_(Clock::now()) {
         std::vector<std::string> argv = {play_test::player_path()};
         argv.insert(argv.end(), args.begin(), args.end());
+        env.insert({{"DISPLAY", x.name()},
+                    {"TINTWAVE_DISPLAY", display},
+                    {"TINTWAVE_RENDER", render},
+                    {"LP_NUM_THREADS", "2"}});
         process::Command command = {.argv = argv,
-                                    .env = {{"DISPLAY", x.name()},
-                                            {"TINTWAVE_DISPLAY", display},
-                                            {"TINTWAVE_RENDER", render},
-                                            {"LP_NUM_THREADS", "2"}},
+                                    .env = env,
                                     .unset_env = {"WAYLAND_DISPLAY", "TINTWAVE_MESSAGES"},
                                     .timeout_s = 90};
         result_ = std::async(std::launch::async, [command] { return process::run(command); });
@@ -84,8 +88,14 @@ long lit_outside(const xtest::Image& shot, const xtest::Rect& place) {
     return lit;
 }
 
-// What the screen shows once it stands still (two shots a while apart agree).
+// When the keys were last typed: the on-screen line they bring stays over
+// the picture for two seconds.
+Clock::time_point last_key;
+
+// What the screen shows once it stands still (two shots a while apart
+// agree), and the on-screen line of the last key has gone.
 play_test::Seen still_picture(xtest::XServer& x, const xtest::Rect& place, const TestScene& scene) {
+    std::this_thread::sleep_until(last_key + std::chrono::milliseconds(2300));
     play_test::Seen last = sample(x.screenshot(), place, scene);
     for (int k = 0; k < 100; ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -108,10 +118,21 @@ Span times_of(const play_test::Seen& seen, const TestScene& scene, bool blend, d
     return times.empty() ? Span{-1, -1} : Span{times.front(), times.back()};
 }
 
+// Waits up to a second for done.
+bool wait_a_second(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // Types a key and says when, before and after.
 Span type(xtest::XServer& x, const std::vector<std::string>& keys, Clock::time_point start) {
     const double before = seconds_since(start);
     EXPECT_TRUE(x.type_keys(keys));
+    last_key = Clock::now();
     return {before, seconds_since(start)};
 }
 
@@ -215,6 +236,7 @@ TEST(PlayWindowKeys, PickFilesSwitchToFullScreenAndEnd) {
     // The file picked last started from its time 0.
     const auto picked = Clock::now();
     x.type_keys({"space"});
+    last_key = picked;
     const xtest::Rect place = x.window_rect(*window);
     const Span t = times_of(still_picture(x, {place.x, place.y, place.width, place.height}, other), other, false, 30);
     EXPECT_LE(t.low, seconds_since(picked) + 0.1);
@@ -238,6 +260,143 @@ TEST(PlayWindowKeys, PickFilesSwitchToFullScreenAndEnd) {
     EXPECT_EQ(result->status, 1);
     EXPECT_EQ(result->err, files[1] + ": No such file or directory\n");
     EXPECT_FALSE(x.window_exists("other.lbm - Tintwave"));
+}
+
+class PlayWindowLine : public testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, PlayWindowLine, testing::Values("software", "gpu", "full"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// While the picture stands still, + changes nothing on it but brings the
+// on-screen line: white text on a box centred at the bottom of the
+// picture, still there after a second and a half; after two seconds the
+// picture is back exactly as it was, the line's box included.
+TEST_P(PlayWindowLine, AKeysLineStaysTwoSecondsAndLeavesThePictureAsItWas) {
+    REQUIRE_TOOLS();
+    xtest::XServer x(1000, 600);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    const TestScene scene = play_test::banded_scene();
+    Playing playing(x, "fullscreen", GetParam(), {"--seconds", "40", play_test::write_scene(scene, dir, "scene.lbm")});
+    ASSERT_TRUE(x.wait_for_window("scene.lbm - Tintwave", 20));
+    const xtest::Rect place = {300, 0, 400, 600};
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x.type_keys({"space"}));
+    last_key = Clock::now();
+    still_picture(x, place, scene);
+    const xtest::Image before = x.screenshot();
+
+    ASSERT_TRUE(x.type_keys({"plus"}));
+    const auto typed = Clock::now();
+    xtest::Image during;
+    ASSERT_TRUE(wait_a_second([&] {
+        during = x.screenshot();
+        return during.rgb != before.rgb;
+    })) << "no line came";
+    // What changed: a box at the bottom centre of the picture, with white
+    // text in it.
+    int left = x.width(), right = -1, top = x.height(), bottom = -1;
+    long white = 0;
+    for (int y = 0; y < during.height; ++y) {
+        for (int xx = 0; xx < during.width; ++xx) {
+            if (during.at(xx, y) == before.at(xx, y)) continue;
+            left = std::min(left, xx);
+            right = std::max(right, xx);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            if (during.at(xx, y) == 0xFFFFFF) ++white;
+        }
+    }
+    EXPECT_GT(white, 100);
+    EXPECT_GE(left, place.x);
+    EXPECT_LT(right, place.x + place.width);
+    EXPECT_GT(top, place.y + place.height * 3 / 4);
+    EXPECT_LT(bottom, place.y + place.height);
+    EXPECT_LE(std::abs(left + right - 2 * (place.x + place.width / 2)), 2);
+
+    std::this_thread::sleep_until(typed + std::chrono::milliseconds(1500));
+    EXPECT_NE(x.screenshot().rgb, before.rgb) << "the line went before two seconds";
+    std::this_thread::sleep_until(typed + std::chrono::milliseconds(2400));
+    EXPECT_EQ(x.screenshot().rgb, before.rgb) << "the line did not go, or left its box behind";
+}
+
+// The day scene's pixels as the screen shows them once it stands still and
+// the line has gone.
+std::vector<uint32_t> still_day(xtest::XServer& x, const xtest::Rect& place, const play_test::DayScene& scene) {
+    TestScene size;
+    size.width = scene.width;
+    size.height = scene.height;
+    return still_picture(x, place, size);
+}
+
+int64_t seconds_of_day_utc() {
+    const time_t now = std::time(nullptr);
+    return static_cast<int64_t>(now % 86400);
+}
+
+// A worlds file in a window, from --time 06:00 at the day's own pace:
+// Space stops it at that time; > < . , move the stopped day by hours and
+// five minutes; W and Space run it at a whole day in two minutes for about
+// a second; T brings back the wall clock's time (UTC here). Every still
+// picture is the model's at a time of day that fits, and its cycles turn
+// the colours the day mixed.
+TEST(PlayWindowDay, TheTimeOfDayAndItsKeysAsTheModelSays) {
+    REQUIRE_TOOLS();
+    xtest::XServer x(1000, 600);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    const play_test::DayScene scene;
+    const std::string file = dir + "/world.json";
+    const std::string text = scene.json();
+    fixture::write_file(file, std::vector<uint8_t>(text.begin(), text.end()));
+    std::vector<std::string> args = {"--time", "06:00", "--seconds", "80", file};
+    Playing playing(x, "fullscreen", "software", args, {{"TZ", "UTC"}});
+    const auto start = playing.started();
+    ASSERT_TRUE(x.wait_for_window("world.json - Tintwave", 20));
+    const xtest::Rect place = {0, 50, 1000, 500};  // 2 : 1, centred
+    const Span paused = type(x, {"space"}, start);
+    const std::vector<int64_t> first = scene.times_of_day(still_day(x, place, scene), 6 * 3600,
+                                                          6 * 3600 + static_cast<int64_t>(paused.high) + 2);
+    ASSERT_FALSE(first.empty()) << "not the day at 06:00";
+    const int64_t at = first.front();
+
+    const struct {
+        std::vector<std::string> keys;
+        int64_t moved;  // seconds from the first still picture
+    } steps[] = {
+        {{"greater", "greater", "comma"}, 2 * 3600 - 300},
+        {{"less", "less", "less", "period", "period"}, -3600 + 300},
+        // Back round midnight, into the fade of the day before.
+        {{"less", "less", "less", "less", "less", "less"}, -7 * 3600 + 300},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys[0]);
+        type(x, step.keys, start);
+        const std::vector<uint32_t> seen = still_day(x, place, scene);
+        EXPECT_FALSE(scene.times_of_day(seen, at + step.moved, first.back() + step.moved).empty());
+    }
+    // A whole day in two minutes, about a second: some twelve minutes on.
+    const int64_t before = at - 7 * 3600 + 300;
+    type(x, {"w"}, start);
+    const Span resumed = type(x, {"space"}, start);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Span stopped = type(x, {"space"}, start);
+    const double latency = 0.15;
+    const auto low = static_cast<int64_t>(720 * (stopped.low - resumed.high - latency));
+    const auto high = static_cast<int64_t>(720 * (stopped.high - resumed.low + latency)) + 1;
+    const std::vector<uint32_t> fast = still_day(x, place, scene);
+    EXPECT_FALSE(scene.times_of_day(fast, before + low, first.back() - 7 * 3600 + 300 + high).empty())
+        << "not " << low << " to " << high << " s on";
+    // T: the wall clock's time of day, stopped still.
+    const int64_t wall_before = seconds_of_day_utc();
+    type(x, {"t"}, start);
+    const int64_t wall_after = seconds_of_day_utc() + 1;
+    EXPECT_FALSE(scene.times_of_day(still_day(x, place, scene), wall_before, wall_after).empty());
+
+    type(x, {"q"}, start);
+    const auto result = playing.ended();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0) << result->err;
 }
 
 TEST(PlayWindowKeys, ClosingTheWindowEndsTheShowingWithStatusZero) {

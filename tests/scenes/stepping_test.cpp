@@ -93,10 +93,11 @@ void mix_into(const Range& range, const Palette& now, const Palette& next, long 
     }
 }
 
-// The real shift of the motions that follow one, from their definitions.
-long double real_shift(const Range& range, const Fraction& t) {
+// The real shift of the motions that follow one, from their definitions,
+// `later` steps after t.
+long double real_shift(const Range& range, const Fraction& t, long double later = 0) {
     const long double n = static_cast<long double>(range.entries.size());
-    const long double tr = static_cast<long double>(t.num) / t.den * range.rate.num / range.rate.den;
+    const long double tr = static_cast<long double>(t.num) / t.den * range.rate.num / range.rate.den + later;
     if (range.motion == Motion::back_and_forth) {
         const long double a = std::fmod(tr, 2 * n);
         return a < n ? a : 2 * n - a;
@@ -132,7 +133,9 @@ Palette model(const scene::Scene& s, const Fraction& t, bool blend) {
             break;
         }
         default: {
-            const long double shift = real_shift(range, t);
+            // Without blend, the shift that holds just after t: a millionth
+            // of a step later.
+            const long double shift = real_shift(range, t, blend ? 0 : 1e-6L);
             const int64_t whole = static_cast<int64_t>(std::floor(shift));
             now = moved(s, range, whole, range.reverse);
             next = moved(s, range, whole + 1, range.reverse);
@@ -278,6 +281,54 @@ TEST(Stepping, NextStepIsTheFirstChangeOfAnyStepwiseRange) {
     }
     // Only ranges that change between steps: none to wait for.
     EXPECT_FALSE(scene::next_step_after(scene_of({s.ranges[2]}), make_fraction(0, 1), &next));
+}
+
+TEST(Stepping, AFrameStartingOnAStepShowsTheStateThatHoldsDuringIt) {
+    // A frame shows the state just after its start. Where the real shift of
+    // a back-and-forth range or a sine swing comes down onto a whole shift,
+    // that shift stands for an instant only; where rounding would lose a
+    // whole value (sin(pi/6) is 1/2), it must still be reached.
+    struct Case {
+        const char* what;
+        Range range;
+        Fraction t;
+        int64_t shift;  // what holds from t on, by the definitions
+    };
+    const Fraction rate = make_fraction(15, 2);  // 7.5 steps a second
+    const Case cases[] = {
+        // 5 entries: a = 7.5 t mod 10, coming down as 10 - a from a = 5.
+        {"back and forth, down onto 4", span(0, 4, rate, Motion::back_and_forth), make_fraction(4, 5), 3},
+        {"back and forth, down onto 1", span(0, 4, rate, Motion::back_and_forth), make_fraction(6, 5), 0},
+        {"back and forth, at the top", span(0, 4, rate, Motion::back_and_forth), make_fraction(2, 3), 4},
+        {"back and forth, going up", span(0, 4, rate, Motion::back_and_forth), make_fraction(2, 5), 3},
+        {"back and forth, at the bottom", span(0, 4, rate, Motion::back_and_forth), make_fraction(4, 3), 0},
+        // 8 entries, a step a second: s = (sin(2 pi t / 8) + 1) x 2.
+        {"sine quarter, the top", span(0, 7, make_fraction(1, 1), Motion::sine_quarter), make_fraction(2, 1), 3},
+        {"sine quarter, falling through 0", span(0, 7, make_fraction(1, 1), Motion::sine_quarter), make_fraction(4, 1), 1},
+        {"sine quarter, rising through 0", span(0, 7, make_fraction(1, 1), Motion::sine_quarter), make_fraction(0, 1), 2},
+        {"sine quarter, rising through 1/2", span(0, 7, make_fraction(1, 1), Motion::sine_quarter), make_fraction(2, 3), 3},
+        {"sine quarter, falling through 1/2", span(0, 7, make_fraction(1, 1), Motion::sine_quarter), make_fraction(10, 3), 2},
+        {"sine quarter, falling through -1/2", span(0, 7, make_fraction(1, 1), Motion::sine_quarter), make_fraction(14, 3), 0},
+        {"sine quarter, the bottom", span(0, 7, make_fraction(1, 1), Motion::sine_quarter), make_fraction(6, 1), 0},
+        // 4 entries, half: s = (sin(2 pi t / 4) + 1) x 2; at the top 4, held 3.
+        {"sine half, the top", span(0, 3, make_fraction(1, 1), Motion::sine_half), make_fraction(1, 1), 3},
+        {"sine half, rising through 1/2", span(0, 3, make_fraction(1, 1), Motion::sine_half), make_fraction(1, 3), 3},
+    };
+    for (const Case& c : cases) {
+        const scene::Scene s = scene_of({c.range});
+        Palette got, just_after;
+        scene::palette_at(s, c.t, false, &got);
+        EXPECT_EQ(text(got, c.range), text(moved(s, c.range, c.shift, false), c.range)) << c.what;
+        // A nanosecond later, off the boundary, the same state holds.
+        scene::palette_at(s, c.t + make_fraction(1, 1000000000), false, &just_after);
+        EXPECT_EQ(text(just_after, c.range), text(got, c.range)) << c.what;
+    }
+    // With blend the mix is continuous: at the instant it is the whole shift
+    // itself, as the mix of the one below it all the way.
+    const scene::Scene b = scene_of({span(0, 4, rate, Motion::back_and_forth)});
+    Palette blended;
+    scene::palette_at(b, make_fraction(4, 5), true, &blended);
+    EXPECT_EQ(text(blended, b.ranges[0]), text(moved(b, b.ranges[0], 4, false), b.ranges[0]));
 }
 
 TEST(Stepping, PeriodsAreExactAndTheSceneRepeatsAfterTheirLeastCommonMultiple) {

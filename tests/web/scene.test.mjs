@@ -306,7 +306,7 @@ test('every scene of the list plays; the command line\'s scene options reach the
   await page.waitForFunction(() => window.tintwave.scene.opened);
   assert.equal(await page.evaluate(() => window.tintwave.scene.ok), false);
   assert.match(await page.$eval('#console', (c) => c.textContent),
-               /^fairground\.lbm: A scene takes --blend, --speed X and --range .*, not -k\n$/);
+               /^fairground\.lbm: A scene takes --blend, --speed X, --range .*, not -k\n$/);
   await page.close();
 });
 
