@@ -80,8 +80,8 @@ TEST(PlayProgram, BadOptionsGetOneLineAndStatusOne) {
         {{"--speed", "9", "x.lbm"}, "--speed takes a number from 0.125 to 8, not 9"},
         {{"--speed", "0.1", "x.lbm"}, "--speed takes a number from 0.125 to 8, not 0.1"},
         {{"--speed", "fast", "x.lbm"}, "--speed takes a number from 0.125 to 8, not fast"},
-        {{"--seconds", "0", "x.lbm"}, "--seconds takes a number of seconds above 0, not 0"},
-        {{"--seconds", "-1", "x.lbm"}, "--seconds takes a number of seconds above 0, not -1"},
+        {{"--seconds", "0", "x.lbm"}, "--seconds takes a number of seconds above 0 up to 1000000, not 0"},
+        {{"--seconds", "-1", "x.lbm"}, "--seconds takes a number of seconds above 0 up to 1000000, not -1"},
         {{"--range", "20-10", "x.lbm"}, "--range takes LOW-HIGH"},
         // So many places that a count of them would overflow.
         {{"--range", "1-5:0.0000000000000000000000000000000000000000000000000000000000000000001", "x.lbm"},
