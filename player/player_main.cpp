@@ -381,7 +381,9 @@ fs::path program_dir() {
 // the build, else the data directory of the installation.
 std::vector<std::string> gallery_files(std::string* looked_in) {
     const fs::path dir = program_dir();
-    for (const fs::path& place : {dir / "samples", dir / ".." / "share" / "tintwave"}) {
+    // The installation's data directory as a plain path (/usr/share/tintwave,
+    // not /usr/bin/../share/tintwave): the names are printed as they are.
+    for (const fs::path& place : {dir / "samples", (dir / ".." / "share" / "tintwave").lexically_normal()}) {
         std::error_code error;
         std::vector<std::string> scenes;
         std::vector<std::string> pictures;
