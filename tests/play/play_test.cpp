@@ -34,6 +34,16 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+
+// The option's name as the manual's source writes it: every '-' as "\-".
+std::string manual_escaped(const std::string& option) {
+    std::string out;
+    for (char c : option) {
+        out += c == '-' ? std::string("\\-") : std::string(1, c);
+    }
+    return out;
+}
+
 TEST(PlayProgram, HelpPrintsTheUsageAndEveryOptionIsInTheManualPage) {
     const auto help = run_player({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -46,9 +56,8 @@ TEST(PlayProgram, HelpPrintsTheUsageAndEveryOptionIsInTheManualPage) {
     for (const char* option : {"blend", "speed", "seconds", "range", "info", "help", "time", "day-length", "seed",
                                "mode", "next-after", "shuffle", "root", "window-id"}) {
         EXPECT_NE(help.out.find(std::string("--") + option), std::string::npos) << option;
-        std::string escaped;
-        for (const char* c = option; *c; ++c) escaped += *c == '-' ? std::string("\\-") : std::string(1, *c);
-        EXPECT_NE(manual.find(std::string(".B") + (flags.count(option) ? " \\-\\-" : "I \\-\\-") + escaped),
+        EXPECT_NE(manual.find(std::string(".B") + (flags.count(option) ? " \\-\\-" : "I \\-\\-") +
+                              manual_escaped(option)),
                   std::string::npos)
             << option;
     }
