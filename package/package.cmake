@@ -57,6 +57,18 @@ install(CODE "
   set(TINTWAVE_LAUNCHER_DIR \"${TINTWAVE_LAUNCHER_DIR}\")
   set(TINTWAVE_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_desktop.cmake)
+
+# The screen saver: a hack where Debian's xscreensaver looks for them,
+# which starts the player from where it lies, and its settings file for
+# xscreensaver-settings (named as the hack is).
+set(TINTWAVE_HACK_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+file(RELATIVE_PATH TINTWAVE_BIN_FROM_HACK
+     ${CMAKE_INSTALL_FULL_LIBEXECDIR}/xscreensaver ${CMAKE_INSTALL_FULL_BINDIR})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/screensaver-hack.in ${PROJECT_BINARY_DIR}/screensaver/tintwave @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tintwave-screensaver.xml ${PROJECT_BINARY_DIR}/screensaver/tintwave.xml
+               COPYONLY)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/screensaver/tintwave DESTINATION ${TINTWAVE_HACK_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/screensaver/tintwave.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${TINTWAVE_ICON}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${TINTWAVE_ICON_SIZE}x${TINTWAVE_ICON_SIZE}/apps)
 
@@ -152,6 +164,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
 # Called only when asked for (the export tool's video output).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
+# The screen saver that runs the hack.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 # The long description, after the summary line; CPack indents it and marks
 # the empty line between the paragraphs.
@@ -167,7 +181,8 @@ plays the sample scenes and pictures in turn, full screen.
 
 The package holds the viewer, the player, the tools tintwave-convert and
 tintwave-export with their manual pages, sample pictures and scenes, the
-menu entry and an Open-with entry for BMP files.")
+menu entry, an Open-with entry for BMP files, and a screen saver for
+xscreensaver.")
 # After CPack has installed everything into its staging directory: the
 # manual pages and NEWS compressed and the package's documents added, as
 # Debian lays them out.

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "formats/source_image.h"
 #include "opening/opening.h"
 #include "platform/host/host.h"
+#include "platform/window/window_presenter.h"
 #include "player/scene_screen.h"
 #include "scene/day.h"
 #include "showing/keys.h"
@@ -32,7 +36,8 @@ const char USAGE[] =
     "Usage: tintwave-play [options] [FILE...]\n"
     "Plays colour-cycling pictures: IFF ILBM and PBM with their ranges, JSON scenes,\n"
     "scenes that follow the time of day (worlds files and Living Worlds Maker files),\n"
-    "Tintwave's BMP pictures, and any BMP, GIF or PNG. Without a file it plays the samples.\n"
+    "Tintwave's BMP pictures, and any BMP, GIF or PNG. Without a file it plays the samples;\n"
+    "a directory plays every picture in it, by name.\n"
     "Options:\n"
     "  --blend             mix each colour into the next as the colours move\n"
     "  --speed X           play X times as fast, 0.125 to 8 (default 1)\n"
@@ -44,6 +49,10 @@ const char USAGE[] =
     "  --day-length S      a whole day in S seconds, 1 to 86400 (default 86400)\n"
     "  --seed N            the day's plan from seed N (default: from the local date)\n"
     "  --mode NAME         hold the mode NAME all day instead of the day's plan\n"
+    "  --next-after S      go on to the next file every S seconds\n"
+    "  --shuffle           play the files in a random order\n"
+    "  --root              draw in the window of XSCREENSAVER_WINDOW, or the root window\n"
+    "  --window-id ID      draw in that X window (decimal or 0x hex); no keys then\n"
     "  --info              print each file's size, colours and ranges (and its palettes,\n"
     "                      timeline or day's plan), and end\n"
     "  --help              print this text\n"
@@ -63,6 +72,11 @@ struct Options {
     bool blend = false;
     scene::Fraction speed{1, 1};
     int64_t seconds_ns = 0;  // 0: no end
+    int64_t next_after_ns = 0;  // 0: a file stays until a key
+    bool shuffle = false;
+    // Drawing in another program's X window: --root or --window-id.
+    bool foreign = false;
+    unsigned long window = 0;  // 0: the root window
     bool info = false;
     // The time of day to start at, in seconds since midnight; -1 for the
     // local time.
@@ -84,6 +98,38 @@ void say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); 
 
 // The limits of --speed and --seconds: below 10^12 as digits, nine places.
 constexpr cli::DecimalLimits DECIMAL_LIMITS{12, 9};
+
+// Seconds above 0 up to a million, as nanoseconds.
+bool parse_seconds(const char* text, int64_t* ns) {
+    scene::Fraction seconds;
+    if (!cli::parse_decimal(text, DECIMAL_LIMITS, &seconds) || seconds.num == 0 ||
+        scene::Fraction{1000000, 1} < seconds) {
+        return false;
+    }
+    *ns = std::max<int64_t>(static_cast<int64_t>(static_cast<__int128>(seconds.num) * NS_PER_S / seconds.den), 1);
+    return true;
+}
+
+// An X window's number: decimal, or hexadecimal after 0x; above 0 and
+// within the 32 bits of an X resource.
+bool parse_window_id(const char* text, unsigned long* window) {
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = hex ? text + 2 : text;
+    if (!*digits) return false;
+    uint64_t value = 0;
+    for (const char* p = digits; *p; ++p) {
+        int digit;
+        if (*p >= '0' && *p <= '9') digit = *p - '0';
+        else if (hex && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
+        else if (hex && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
+        else return false;
+        value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+        if (value > 0xffffffffULL) return false;
+    }
+    if (value == 0) return false;
+    *window = static_cast<unsigned long>(value);
+    return true;
+}
 
 // Parses the command line; on a bad one prints its line and gives false.
 bool parse(int argc, char** argv, Options* options, bool* help) {
@@ -114,13 +160,36 @@ bool parse(int argc, char** argv, Options* options, bool* help) {
         } else if (arg == "--seconds") {
             const char* text = value("--seconds");
             if (!text) return false;
-            scene::Fraction seconds;
-            if (!cli::parse_decimal(text, DECIMAL_LIMITS, &seconds) || seconds.num == 0 || scene::Fraction{1000000, 1} < seconds) {
+            if (!parse_seconds(text, &options->seconds_ns)) {
                 say(std::string(PROGRAM) + ": --seconds takes a number of seconds above 0, not " + text);
                 return false;
             }
-            options->seconds_ns = static_cast<int64_t>(static_cast<__int128>(seconds.num) * NS_PER_S / seconds.den);
-            options->seconds_ns = std::max<int64_t>(options->seconds_ns, 1);
+        } else if (arg == "--next-after") {
+            const char* text = value("--next-after");
+            if (!text) return false;
+            if (!parse_seconds(text, &options->next_after_ns)) {
+                say(std::string(PROGRAM) + ": --next-after takes a number of seconds above 0 up to 1000000, not " +
+                    text);
+                return false;
+            }
+        } else if (arg == "--shuffle") {
+            options->shuffle = true;
+        } else if (arg == "--root") {
+            options->foreign = true;
+            options->window = 0;
+            const char* given = std::getenv("XSCREENSAVER_WINDOW");
+            if (given && *given && !parse_window_id(given, &options->window)) {
+                say(std::string(PROGRAM) + ": XSCREENSAVER_WINDOW is not a window's number: " + given);
+                return false;
+            }
+        } else if (arg == "--window-id") {
+            const char* text = value("--window-id");
+            if (!text) return false;
+            if (!parse_window_id(text, &options->window)) {
+                say(std::string(PROGRAM) + ": --window-id takes a window's number, decimal or 0x hex, not " + text);
+                return false;
+            }
+            options->foreign = true;
         } else if (arg == "--time") {
             const char* text = value("--time");
             if (!text) return false;
@@ -225,17 +294,38 @@ bool read_file(const std::string& name, std::vector<uint8_t>* bytes, std::string
     return false;
 }
 
-// Every file as a scene; a file that cannot be read gets its line.
+// A directory's files sorted by name (not those whose name starts with a
+// dot, nor the directories in it); false with its line when it cannot be
+// listed or has none.
+bool list_directory(const std::string& name, std::vector<std::string>* files) {
+    std::error_code error;
+    fs::directory_iterator listing(name, error);
+    for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
+        const fs::path& path = listing->path();
+        std::error_code kind_error;
+        if (path.filename().string().front() == '.' || listing->is_directory(kind_error)) continue;
+        files->push_back(path.string());
+    }
+    if (error || files->empty()) {
+        say(name + ": " + (error ? error.message() : "no pictures in this directory"));
+        return false;
+    }
+    std::sort(files->begin(), files->end());
+    return true;
+}
+
+// Every file as a scene, a directory as every file in it; a file that
+// cannot be read gets its line.
 std::vector<Entry> read_all(const Options& options, bool* all_read) {
     std::vector<Entry> entries;
     *all_read = true;
-    for (const std::string& name : options.files) {
+    const auto read_one = [&](const std::string& name) {
         std::vector<uint8_t> bytes;
         std::string reason;
         if (read_file(name, &bytes, &reason)) {
             try {
                 entries.push_back({name, opening::read_scene(bytes.data(), bytes.size(), options.scene)});
-                continue;
+                return;
             } catch (const formats::FormatError& error) {
                 reason = error.what();
             } catch (const std::bad_alloc&) {
@@ -244,6 +334,19 @@ std::vector<Entry> read_all(const Options& options, bool* all_read) {
         }
         say(name + ": " + reason);
         *all_read = false;
+    };
+    for (const std::string& given : options.files) {
+        std::error_code error;
+        if (!fs::is_directory(given, error)) {
+            read_one(given);
+            continue;
+        }
+        std::vector<std::string> inside;
+        *all_read = list_directory(given, &inside) && *all_read;
+        for (const std::string& name : inside) read_one(name);
+    }
+    if (options.shuffle) {
+        std::shuffle(entries.begin(), entries.end(), std::mt19937_64(std::random_device{}()));
     }
     // A mode asked for that a day lacks: that day follows its plan.
     for (const Entry& entry : entries) {
@@ -317,6 +420,11 @@ int64_t wall_day_ns(const DayStart& start) {
 }
 
 bool play(const std::vector<Entry>& entries, const Options& options) {
+    std::unique_ptr<Presenter> foreign;
+    if (options.foreign) {
+        foreign = make_foreign_window_presenter(options.window);
+        host_use_presenter(foreign.get());
+    }
     if (!host_display_probe()) {
         say(std::string(PROGRAM) + ": no display to show the pictures on here");
         return false;
@@ -334,21 +442,35 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
     screen.show(entries[current].scene, start);
     presenter->set_title(title_of(entries[current]));
     if (!host_display_begin(&screen)) {
-        say(std::string(PROGRAM) + ": the display could not show the picture");
+        const std::string failure = presenter->failure();
+        say(std::string(PROGRAM) + ": " + (failure.empty() ? "the display could not show the picture" : failure));
         return false;
     }
     const int64_t end = options.seconds_ns > 0 ? host_now_ns() + options.seconds_ns : INT64_MAX;
-    const auto pick = [&](size_t index) {
+    // With --next-after, the moment the next file comes; a file picked by a
+    // key gets its whole time too.
+    int64_t next_file = options.next_after_ns > 0 ? start + options.next_after_ns : INT64_MAX;
+    // A file a key picked says its name on the screen; one that came by
+    // --next-after comes quietly, as on an idle screen.
+    const auto pick = [&](size_t index, bool by_key = true) {
         current = index;
         const int64_t now = host_now_ns();
         screen.show(entries[current].scene, now);
         presenter->set_title(title_of(entries[current]));
-        showing.say(fs::path(entries[current].name).filename().string(), now);
+        if (options.next_after_ns > 0) next_file = now + options.next_after_ns;
+        if (by_key) showing.say(fs::path(entries[current].name).filename().string(), now);
     };
     bool quit = false;
     while (!quit && !host_stop_requested()) {
-        const int64_t now = host_now_ns();
+        int64_t now = host_now_ns();
         if (now >= end) break;
+        if (now >= next_file) {
+            // On time, so the files keep their even spacing.
+            const int64_t due = next_file;
+            pick((current + 1) % entries.size(), false);
+            next_file = std::max(due + options.next_after_ns, now + 1);
+            now = host_now_ns();
+        }
         // The state of this moment (a step that came), presented once a
         // refresh allows it. The next wake is the next step, or the next
         // refresh after the last present if that comes later: steps that
@@ -358,7 +480,7 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
         host_service();
         const int64_t wake = std::max(showing.next_step_ns(now), host_display_ready_ns());
         // A present a fraction of a millisecond late shows the same state.
-        host_sleep_until(std::min(end, wake), true, false);
+        host_sleep_until(std::min({end, wake, next_file}), true, false);
         for (int key; !quit && (key = host_take_key()) >= 0;) {
             const int64_t at = host_now_ns();
             const showing::KeyAction action = key == 0 ? showing::scan_key_action(host_take_key())
@@ -390,7 +512,15 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
             }
         }
     }
+    // A window of another program that went away ends the showing as a
+    // failure.
+    const std::string failure = presenter->failure();
     host_display_end();
+    host_use_presenter(nullptr);
+    if (!failure.empty()) {
+        say(std::string(PROGRAM) + ": " + failure);
+        return false;
+    }
     return true;
 }
 

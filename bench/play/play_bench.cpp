@@ -4,12 +4,24 @@
 // pixels: a 960 x 720 window and 3840 x 2160 full screen, without and with
 // blend. Each showing runs 2 s for its start-up, then 10 s are measured from
 // both processes' own accounting (/proc/PID/stat, user and system time).
-// Run: build/bench_play [SCENE]   (about a minute; without SCENE, the
+// Then the screen saver's case: at 1920 x 1080 on the software path, the
+// player drawing into a window made as xscreensaver makes its own (the
+// whole screen, override-redirect, named by XSCREENSAVER_WINDOW to
+// --root), beside the same scene full screen in a window of its own.
+// Run: build/bench_play [SCENE]   (about two minutes; without SCENE, the
 // harbour sample beside the program, samples/harbour.lbm, or where the build
 // has none, a scene of 16 pools generated here, written by netpbm's
 // ppmtoilbm with CRNG ranges put in)
 //      build/bench_play --generated   (the generated scene in any case)
+//      build/bench_play --saver [SCENE]   (only the screen saver's case)
+//      build/bench_play --soak SECONDS [FILE...]   (the long run: the player
+//        in a screen saver's window at 1920 x 1080 for SECONDS, 8 times as
+//        fast, a day of the worlds in 10 minutes, a new file every 5 s, the
+//        samples by default; its memory,
+//        descriptors and threads every 10 s, and how they grew after the
+//        first minute)
 //      build/bench_play --write-scene PATH   (writes that scene, for a profiler)
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +31,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +42,9 @@
 #include "tests/support/iff.h"
 #include "tests/support/process.h"
 #include "tests/window/x_server.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the others.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -121,9 +139,215 @@ Share showing_share(const Output& output, const std::string& scene, bool blend, 
     return {player / measured_s * 100, server / measured_s * 100};
 }
 
+// The player with these arguments and environment, measured as above.
+Share run_share(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
+                const xtest::XServer& x) {
+    const pid_t pid = fork();
+    if (pid < 0) return {-1, -1};
+    if (pid == 0) {
+        setenv("DISPLAY", x.name().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("XSCREENSAVER_WINDOW");
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        const int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        std::vector<char*> argv = {const_cast<char*>(PLAYER_BINARY)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(PLAYER_BINARY, argv.data());
+        _exit(127);
+    }
+    const double measured_s = 10;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double player_start = process::cpu_seconds(pid);
+    const double server_start = process::cpu_seconds(x.pid());
+    std::this_thread::sleep_for(std::chrono::duration<double>(measured_s));
+    const double player = process::cpu_seconds(pid) - player_start;
+    const double server = process::cpu_seconds(x.pid()) - server_start;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return {player / measured_s * 100, server / measured_s * 100};
+}
+
+// A window as xscreensaver makes its own: covering the screen, black,
+// left alone by any window manager.
+Window saver_window(Display* display, int width, int height) {
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, window);
+    XSync(display, False);
+    return window;
+}
+
+// The screen saver's window against full screen, 1920 x 1080, software.
+bool saver_case(const std::string& scene) {
+    xtest::XServer x(1920, 1080);
+    Display* display = x.ok() ? XOpenDisplay(x.name().c_str()) : nullptr;
+    if (!display) {
+        std::fprintf(stderr, "could not start Xvfb\n");
+        return false;
+    }
+    const Window window = saver_window(display, 1920, 1080);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    std::printf("\n| 1920 x 1080, software | blend | player | X server |\n|---|---|---|---|\n");
+    for (const bool blend : {false, true}) {
+        std::vector<std::string> args = {scene};
+        if (blend) args.insert(args.begin(), "--blend");
+        std::vector<std::string> saver_args = args;
+        saver_args.insert(saver_args.begin(), "--root");
+        const Share saver = run_share(saver_args, {{"TINTWAVE_RENDER", "software"}, {"XSCREENSAVER_WINDOW", id}}, x);
+        std::printf("| screen saver's window (--root) | %s | %.2f %% | %.2f %% |\n", blend ? "on" : "off",
+                    saver.player, saver.server);
+        std::fflush(stdout);
+        XUnmapWindow(display, window);
+        XSync(display, False);
+        const Share full =
+            run_share(args, {{"TINTWAVE_RENDER", "software"}, {"TINTWAVE_DISPLAY", "fullscreen"}}, x);
+        std::printf("| full screen | %s | %.2f %% | %.2f %% |\n", blend ? "on" : "off", full.player, full.server);
+        std::fflush(stdout);
+        XMapRaised(display, window);
+        XSync(display, False);
+    }
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return true;
+}
+
+// What a process holds: resident memory (kB), open descriptors, threads.
+struct Holding {
+    long rss_kb = -1, descriptors = -1, threads = -1;
+};
+
+Holding holding_of(pid_t pid) {
+    Holding holding;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        fields >> name;
+        if (name == "VmRSS:") fields >> holding.rss_kb;
+        if (name == "Threads:") fields >> holding.threads;
+    }
+    if (DIR* fds = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+        holding.descriptors = 0;
+        while (const dirent* entry = readdir(fds)) {
+            if (entry->d_name[0] != '.') ++holding.descriptors;
+        }
+        closedir(fds);
+    }
+    return holding;
+}
+
+// The long run in a screen saver's window; status 1 when the player ended
+// early or what it holds grew after the first minute.
+int soak(double seconds, std::vector<std::string> files) {
+    if (files.empty()) {
+        files.push_back(std::string(PLAYER_BINARY).substr(0, std::string(PLAYER_BINARY).rfind('/')) + "/samples");
+    }
+    xtest::XServer x(1920, 1080);
+    Display* display = x.ok() ? XOpenDisplay(x.name().c_str()) : nullptr;
+    if (!display) {
+        std::fprintf(stderr, "could not start Xvfb\n");
+        return 1;
+    }
+    const Window window = saver_window(display, 1920, 1080);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    // The worlds' day quicker too, where the player has one.
+    bool has_day = false;
+    if (FILE* help = popen((std::string(PLAYER_BINARY) + " --help").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, help)) has_day = has_day || std::strstr(line, "--day-length");
+        pclose(help);
+    }
+    std::vector<std::string> args = {"--root", "--speed", "8", "--next-after", "5"};
+    if (has_day) args.insert(args.end(), {"--day-length", "600"});
+    args.insert(args.end(), files.begin(), files.end());
+    const pid_t pid = fork();
+    if (pid < 0) return 1;
+    if (pid == 0) {
+        setenv("DISPLAY", x.name().c_str(), 1);
+        setenv("XSCREENSAVER_WINDOW", id, 1);
+        unsetenv("WAYLAND_DISPLAY");
+        const int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        std::vector<char*> argv = {const_cast<char*>(PLAYER_BINARY)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(PLAYER_BINARY, argv.data());
+        _exit(127);
+    }
+    std::printf("soak: %.0f s in a 1920 x 1080 screen saver's window:", seconds);
+    for (const std::string& arg : args) std::printf(" %s", arg.c_str());
+    std::printf("\n");
+    std::printf("| time | memory (kB) | descriptors | threads | player's processor |\n|---|---|---|---|---|\n");
+    const auto start = std::chrono::steady_clock::now();
+    Holding at_minute, most_after;
+    bool ended = false;
+    int status = 0;
+    for (long tick = 0;; ++tick) {
+        std::this_thread::sleep_until(start + std::chrono::seconds(10 * tick));
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        const double now = 10.0 * tick;
+        const Holding holding = holding_of(pid);
+        if (tick % 6 == 0) {
+            std::printf("| %4.0f min | %ld | %ld | %ld | %.1f s |\n", now / 60, holding.rss_kb, holding.descriptors,
+                        holding.threads, process::cpu_seconds(pid));
+            std::fflush(stdout);
+        }
+        if (now == 60) at_minute = holding;
+        if (now >= 60) {
+            most_after.rss_kb = std::max(most_after.rss_kb, holding.rss_kb);
+            most_after.descriptors = std::max(most_after.descriptors, holding.descriptors);
+            most_after.threads = std::max(most_after.threads, holding.threads);
+        }
+        if (now >= seconds) break;
+    }
+    if (ended) {
+        std::printf("the player ended early (status %d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        return 1;
+    }
+    const Holding last = holding_of(pid);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    if (at_minute.rss_kb < 0) {
+        std::printf("too short a run to compare with the first minute\n");
+        return 0;
+    }
+    std::printf("\nafter the first minute: memory %ld kB at 1 min, at most %ld, %ld at the end (%+ld kB); "
+                "descriptors %ld, at most %ld; threads %ld, at most %ld\n",
+                at_minute.rss_kb, most_after.rss_kb, last.rss_kb, last.rss_kb - at_minute.rss_kb,
+                at_minute.descriptors, most_after.descriptors, at_minute.threads, most_after.threads);
+    // Memory may move by a page or two as the files come and go; a leak
+    // grows it steadily.
+    const bool flat = most_after.descriptors == at_minute.descriptors && most_after.threads == at_minute.threads &&
+                      most_after.rss_kb - at_minute.rss_kb <= 2048;
+    std::printf("%s\n", flat ? "flat" : "GREW");
+    return flat ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--soak") {
+        return soak(std::atof(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
+    }
+    const bool saver_only = argc > 1 && std::string(argv[1]) == "--saver";
+    if (saver_only) {
+        --argc;
+        ++argv;
+    }
     std::string scene;
     if (argc > 2 && std::string(argv[1]) == "--write-scene") {
         double share = 0;
@@ -155,6 +379,9 @@ int main(int argc, char** argv) {
                     "%.1f %% of the pixels cycled\n",
                     WIDTH, HEIGHT, RANGES, RANGE_ENTRIES, share * 100);
     }
+    if (saver_only) {
+        return saver_case(scene) ? 0 : 1;
+    }
     const Output outputs[] = {{"960 x 720 window", 1024, 768, "window"},
                               {"3840 x 2160 full screen", 3840, 2160, "fullscreen"}};
     std::printf("\n| display | blend | player | X server |\n|---|---|---|---|\n");
@@ -171,5 +398,5 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    return 0;
+    return saver_case(scene) ? 0 : 1;
 }

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The host platform: the clock, the waits, the keyboard, the end of the
 // process, and the display that shows a screen through a presenter. The
-// viewer's platform seam is built on it (its emulated adapter is one source
-// of screens), and so is the player (its scenes are another). None of this
-// is seen above the seam by the viewer's core.
+// viewer's platform seam is built on it (host_platform.cpp; its emulated
+// adapter is one source of screens), and so are the player (its scenes are
+// another) and the tools. None of this is seen above the seam by the
+// viewer's core. Each function says who calls it; "the seam" is
+// host_platform.cpp, "the waits" host_waits.cpp, "the display"
+// host_display.cpp, "the signals" host_signals.cpp, and the programs are
+// the player (player/), the export tool (export/), the converter
+// (convert/) and the viewer's main (host_main.cpp).
 #ifndef TINTWAVE_HOST_HOST_H
 #define TINTWAVE_HOST_HOST_H
 
@@ -13,90 +18,114 @@
 
 #include "platform/screen/presenter.h"
 
-// ---- Clock ----
-// Monotonic nanoseconds since the program started.
+// ---- Clock (host_clock.cpp) ----
+// Monotonic nanoseconds since the program started (the virtual clock's
+// instead while it is on). Called by the seam, the display, the waits, the
+// keys (for a lone Esc) and the player.
 int64_t host_now_ns();
 // The timer tick that runs at ns (host_now_ns terms), and the moment timer
-// tick number tick begins.
+// tick number tick begins. Called by the seam (the viewer's timer) and the
+// pacing benchmark.
 int64_t host_ticks_at(int64_t ns);
 int64_t host_tick_start_ns(int64_t tick);
 
-// ---- Waiting ----
+// ---- Waiting (host_waits.cpp) ----
 // Sleeps until deadline (host_now_ns terms) while the screen and the input
 // are served. Returns early when a stop was requested or, with wake_on_key,
 // when a key is waiting.
 // Exact, a long sleep wakes a millisecond early and sleeps the rest apart,
 // for deadlines that must be met to a fraction of a millisecond (the
 // viewer's timer); otherwise it wakes once, at the deadline or soon after.
+// Called by the seam (its waits) and the player (its one timer).
 void host_sleep_until(int64_t deadline_ns, bool wake_on_key, bool exact = true);
-// Serves the screen and the input once without sleeping.
+// Serves the screen and the input once without sleeping (and a Ctrl-Z that
+// came). Called by the seam, the waits and the player.
 void host_service();
 
-// ---- Ending the showing ----
+// ---- Ending the showing (host_stop.cpp, host_signals.cpp) ----
 // A window closed (signal 0) or a terminating signal arrived during the
 // showing: every wait ends at once and every key read reports a key that is
-// not "s", so the showing ends through the normal mode restore.
+// not "s", so the showing ends through the normal mode restore. Asked for
+// by the display (a closed window) and the signals, and by the window keys'
+// tests; looked at by the seam, the display, the waits and the player.
 void host_request_stop(int signal_number);
 bool host_stop_requested();
-// The signal that stopped the showing, or 0.
+// The signal that stopped the showing, or 0. Called by the signals and the
+// export tool (which then removes its output).
 int host_stop_signal();
 // Installs the signal handlers and the self-pipe the waits listen on.
+// Called first by every program's main: the viewer's, the player, the
+// export tool, the converter (and the pacing benchmark, the window keys'
+// tests).
 void host_install_signal_handlers();
 // Dies by the pending stop signal, if there is one, after putting the
-// terminal back. Called once the showing has been taken down.
+// terminal back. Called by the viewer's main, the player and the export
+// tool once the showing has been taken down.
 void host_finish_signal();
-// Async-signal-safe: puts the terminal back as it was (called from the
-// signal handlers and before any exit after the mode switch).
+// Async-signal-safe: puts the terminal back as it was. Called by the
+// signals and by the seam before any exit after the mode switch.
 void host_emergency_restore();
 
-// ---- Messages (TINTWAVE_MESSAGES=dialog) ----
+// ---- Messages (host_messages.cpp; TINTWAVE_MESSAGES=dialog) ----
 // With the variable set, the stream (standard output, or standard error for
-// a program that writes its messages there) keeps its last line from here on.
+// a program that writes its messages there) keeps its last line from here
+// on. Called by the viewer's main and the player.
 void host_messages_begin(int fd = 1);
 // With the variable set and a nonzero status, shows that line in a message
-// box and waits for it to be closed.
+// box and waits for it to be closed. Called by the viewer's main, the
+// player, and the seam before an early end of the run.
 void host_messages_end(int status);
 // When the last line is one of lines (a list ended by null), the box shows
-// note beneath it. Both must outlive the run.
+// note beneath it. Both must outlive the run. Called by the viewer's main.
 void host_messages_note(const char* const* lines, const char* note);
 // The text of the box for a last line: the line, and the note it takes.
+// Called by host_messages_end.
 std::string host_message_box_text(const std::string& line);
 
-// ---- Keys ----
+// ---- Keys (host_keys.cpp) ----
+// A key into the queue. Called by the display for the presenter's keys.
 void host_push_key(uint8_t code);
 // A cursor or function key: 0, then its PC scan code.
 void host_push_extended_key(uint8_t scan_code);
+// Whether a key waits. Called by the seam and the waits.
 bool host_key_waiting();
 // The next key code of the queue, or -1 when none waits; standard input is
-// read first when keys come from there.
+// read first when keys come from there. Called by the seam and the player.
 int host_take_key();
-// Whether keys come from standard input and it has ended.
+// Whether keys come from standard input and it has ended. Called by the
+// seam.
 bool host_stdin_ended();
 // Whether keys come from standard input right now (the text phase, or a
-// presenter that takes its keys there).
+// presenter that takes its keys there). Called by the display.
 void host_set_stdin_keys(bool enabled);
 // Reads what standard input holds without blocking and decodes it to keys.
+// Called by the seam and the waits.
 void host_pump_stdin();
 // When standard input waits for more of an escape sequence, the moment at
-// which a lone Esc is taken as such; 0 otherwise.
+// which a lone Esc is taken as such; 0 otherwise. Called by the waits.
 int64_t host_stdin_escape_deadline();
 // The standard input descriptor to wait on, or -1 when it is not read now.
+// Called by the waits.
 int host_stdin_wait_fd();
 // Raw, echo-free input on a terminal standard input; nested calls count.
+// Called by the seam (the viewer's key waits) and the display (a showing).
 void host_tty_raw_begin();
 void host_tty_raw_end();
 bool host_stdin_is_tty();
 
-// Async-signal-safe terminal restore of the keyboard side.
+// Async-signal-safe terminal restore of the keyboard side. Called by
+// host_emergency_restore.
 void host_tty_emergency_restore();
-// Whether the terminal is raw right now (async-signal-safe).
+// Whether the terminal is raw right now (async-signal-safe). Called by the
+// signals.
 bool host_tty_raw_active();
 // Ctrl-Z: the terminal as it was while the program is stopped, raw again
-// when it goes on.
+// when it goes on. Called by the signals.
 void host_tty_suspend();
 void host_tty_resume();
 
-// ---- The display: one source of screens shown by one presenter ----
+// ---- The display (host_display.cpp): one source of screens shown by one
+// presenter ----
 // What the display shows: the emulated adapter's screen, or a scene.
 class ScreenSource {
 public:
@@ -113,65 +142,78 @@ public:
 };
 
 // Chooses the presenter (host_choose_presenter), once; whether there is one.
+// Called by the seam (the viewer's adapter detection) and the player.
 bool host_display_probe();
-// The presenter chosen, or null.
+// The presenter chosen, or null. Called by the player (titles, full screen).
 Presenter* host_display_presenter();
 // The start of a showing of source's screens; false when the presenter
-// refuses it. Keys then come from where the presenter takes them.
+// refuses it. Keys then come from where the presenter takes them. Called
+// by the seam (the viewer's mode switch) and the player.
 bool host_display_begin(ScreenSource* source);
-// The end of the showing, back to the text screen.
+// The end of the showing, back to the text screen. Called by the seam and
+// the player.
 void host_display_end();
-// Whether a showing is on.
+// Whether a showing is on. Called by the seam and the signals.
 bool host_display_showing();
 // Presents the screen if it changed (or moves) and a refresh has passed;
-// handles the presenter's events.
+// handles the presenter's events. Called by the waits (host_service).
 void host_display_service();
 // When the screen is next due to be presented; 0 when nothing waits.
+// Called by the waits.
 int64_t host_display_next_present_ns();
 // The first moment a new screen can be presented (a refresh after the last
-// present); 0 when nothing is shown.
+// present); 0 when nothing is shown. Called by the player.
 int64_t host_display_ready_ns();
 // Asks for the whole screen to be presented again at the next chance.
+// Called by the display for its presenter (presenter_damaged).
 void host_display_damaged();
 // The presenter's event descriptor (-1 when it must be polled) and whether
-// it must be polled.
+// it must be polled. Called by the waits (and the window keys' tests).
 int host_display_event_fd();
 bool host_display_polled();
-// Async-signal-safe: the presenter's last-resort terminal restore.
+// Async-signal-safe: the presenter's last-resort terminal restore. Called
+// by host_emergency_restore.
 void host_display_emergency_end();
 // Ctrl-Z: a presenter that draws in the terminal leaves it while the
 // program is stopped and draws the whole screen again when it goes on.
+// Called by the signals.
 void host_display_suspend();
 void host_display_resume();
 
-// ---- Presenters ----
+// ---- Presenters (host_presenters.cpp) ----
 // The presenter TINTWAVE_DISPLAY asks for (fullscreen by default), or null
-// when none can work here.
+// when none can work here. Called by the display (host_display_probe).
 Presenter* host_choose_presenter();
 // A tool's own presenter (the export tool's recorder), chosen instead of the
-// one TINTWAVE_DISPLAY asks for; null gives the choice back.
+// one TINTWAVE_DISPLAY asks for; null gives the choice back. Called by the
+// export tool.
 void host_use_presenter(Presenter* presenter);
-// The one that shows nothing; its keys are the bytes of standard input.
+// The one that shows nothing (platform/screen/null_presenter.h, the
+// template of a new presenter); its keys are the bytes of standard input.
+// Called by host_choose_presenter (TINTWAVE_DISPLAY=none).
 std::unique_ptr<Presenter> make_null_presenter();
 
 // ---- Virtual clock (platform/host/host_virtual_clock.cpp) ----
 // For tools that run a showing to record it: from host_use_virtual_clock on,
 // host_now_ns reads a clock that starts at 0 and moves only when a wait
 // jumps it to its deadline, so a showing runs at once with the schedule of
-// a real one.
+// a real one. Turned on by the export tool's recorder; read by the clock
+// and the waits.
 void host_use_virtual_clock();
 bool host_virtual_clock_active();
 int64_t host_virtual_now_ns();
-// host_sleep_until under the virtual clock: the screen and input are served
-// once, and the clock jumps to the deadline unless a stop was requested.
+// host_sleep_until under the virtual clock (in host_waits.cpp): the screen
+// and input are served once, and the clock jumps to the deadline unless a
+// stop was requested. Called by host_sleep_until.
 void host_virtual_sleep_until(int64_t deadline_ns);
 
 // ---- Program path (host_program_path.cpp; platform/windows on Windows) ----
 // For a tool that runs the viewer's own run: the program path the run sees
-// (and so the settings file it reads) instead of the tool's own.
+// (and so the settings file it reads) instead of the tool's own. Called by
+// the export tool (and the tests' recorder of the viewer's showing).
 void host_use_program_path(const char* path);
 
-// ---- Observation ----
+// ---- Observation (platform/host/host_platform.cpp) ----
 // Benchmarks and the export tool: when set, called with the host_now_ns
 // time of every colour-table upload, right after the adapter has taken the
 // table.

@@ -1,27 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Choosing the presenter, and the one that shows nothing.
+// Choosing the presenter.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/host/host.h"
+#include "platform/screen/null_presenter.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/window/window_presenter.h"
 
 namespace {
-
-// Shows nothing; the keys of the showing are the bytes of standard input.
-class NullPresenter : public Presenter {
-public:
-    bool available() override { return true; }
-    bool begin(const IndexedScreen&) override { return true; }
-    void present(const IndexedScreen&) override {}
-    void poll_events() override {}
-    bool has_events() override { return false; }
-    bool keys_from_stdin() override { return true; }
-    void end() override {}
-};
 
 std::unique_ptr<Presenter> chosen;
 // A presenter a tool supplied, used instead of the one TINTWAVE_DISPLAY asks for.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The virtual clock of a recorded showing: time stands still while the
-// program works and jumps to each deadline it waits for.
+// program works and jumps to each deadline it waits for (host_waits.cpp).
 #include "platform/host/host.h"
+#include "platform/host/host_internal.h"
 
 namespace {
 bool active = false;
@@ -17,9 +18,8 @@ bool host_virtual_clock_active() { return active; }
 
 int64_t host_virtual_now_ns() { return virtual_now; }
 
-void host_virtual_sleep_until(int64_t deadline_ns) {
-    host_service();
-    if (!host_stop_requested() && deadline_ns > virtual_now) {
+void host_virtual_clock_advance(int64_t deadline_ns) {
+    if (deadline_ns > virtual_now) {
         virtual_now = deadline_ns;
     }
 }

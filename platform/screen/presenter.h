@@ -45,6 +45,9 @@ public:
     virtual void set_title(const std::string&) {}
     virtual bool set_fullscreen(bool) { return false; }
     virtual bool fullscreen() const { return false; }
+    // Why it could not begin, or why the showing ended by itself as a
+    // failure (the window it draws in went away); empty otherwise.
+    virtual std::string failure() const { return {}; }
     // Back to the text screen.
     virtual void end() = 0;
     // Async-signal-safe last resort: put the terminal back (only write(2)).

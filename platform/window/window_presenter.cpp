@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window presenter (SDL2): the screen in a window of its own, or on the
-// whole desktop, in the shape the screen asks for (the adapter's two modes
+// whole desktop, or in a window another program owns (a screen saver's),
+// in the shape the screen asks for (the adapter's two modes
 // in the 4:3 shape a monitor gave them, so the 640 x 400 mode has pixels
 // taller than wide); what the window has beyond that shape stays black. How the pixels get
 // there is the renderer's business (window_render.h); TINTWAVE_RENDER
@@ -13,11 +14,18 @@
 #include <X11/Xlib.h>
 #define TINTWAVE_WINDOW_X11 1
 #endif
+// Drawing in another program's window needs Xlib itself (linked where the
+// build found it).
+#ifndef TINTWAVE_WINDOW_X11
+#undef TINTWAVE_WINDOW_FOREIGN
+#endif
 
 #include <dirent.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -71,10 +79,68 @@ RenderPath wanted_render_path(bool& forced) {
     return has_graphics_device() ? RenderPath::gpu : RenderPath::incremental;
 }
 
+#ifdef TINTWAVE_WINDOW_FOREIGN
+// The window another program owns, as "0x..." for messages.
+std::string window_name(unsigned long window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", window);
+    return text;
+}
+
+// Whether the window exists on the display of DISPLAY, asked on a
+// connection of its own, so that a wrong number gets a clear line instead
+// of the library's ending of the process; window 0 becomes the root window.
+bool foreign_window_exists(unsigned long* window, std::string* failure) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        *failure = "cannot open the X display";
+        return false;
+    }
+    if (*window == 0) {
+        *window = DefaultRootWindow(display);
+    }
+    static bool refused;
+    refused = false;
+    XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) {
+        refused = true;
+        return 0;
+    });
+    XWindowAttributes attributes;
+    const bool got = XGetWindowAttributes(display, *window, &attributes) != 0;
+    XSync(display, False);
+    XSetErrorHandler(before);
+    XCloseDisplay(display);
+    if (!got || refused) {
+        *failure = "there is no window " + window_name(*window) + " on the display";
+        return false;
+    }
+    return true;
+}
+
+// The foreign window a showing draws in, for the X error handler: errors
+// about it mean it went away; others go to the handler that was there.
+unsigned long watched_window = 0;
+bool watched_window_lost = false;
+XErrorHandler handler_before = nullptr;
+
+int on_x_error(Display* display, XErrorEvent* error) {
+    if (watched_window != 0 && error->resourceid == watched_window &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch)) {
+        watched_window_lost = true;
+        return 0;
+    }
+    return handler_before ? handler_before(display, error) : 0;
+}
+#endif
+
 class WindowPresenter : public Presenter {
 public:
     explicit WindowPresenter(bool fullscreen) : fullscreen_(fullscreen) {}
+    // In a window another program made (0: the root window).
+    explicit WindowPresenter(unsigned long foreign) : fullscreen_(false), foreign_(true), foreign_window_(foreign) {}
     ~WindowPresenter() override { take_down(); }
+
+    std::string failure() const override { return failure_; }
 
     bool available() override {
         if (video_up_) {
@@ -183,7 +249,21 @@ public:
         connection_used_ = false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            if (foreign_ && (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
+                             event.type == SDL_QUIT)) {
+                // The owner of the window takes the keys.
+                continue;
+            }
             switch (event.type) {
+#ifdef TINTWAVE_WINDOW_FOREIGN
+                case SDL_SYSWMEVENT:
+                    if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+                        event.syswm.msg->msg.x11.event.type == DestroyNotify &&
+                        event.syswm.msg->msg.x11.event.xdestroywindow.window == foreign_window_) {
+                        watched_window_lost = true;
+                    }
+                    break;
+#endif
                 case SDL_QUIT:
                     presenter_closed();
                     break;
@@ -217,6 +297,12 @@ public:
                     break;
             }
         }
+#ifdef TINTWAVE_WINDOW_FOREIGN
+        if (foreign_ && watched_window_lost && failure_.empty()) {
+            failure_ = "the window " + window_name(foreign_window_) + " went away";
+            presenter_closed();
+        }
+#endif
     }
 
     int event_fd() override { return event_fd_; }
@@ -229,7 +315,7 @@ public:
     // the window goes (for a full-screen one, the desktop's own mode comes
     // back with it) until the program goes on and takes the screen again.
     void suspend() override {
-        if (window_) {
+        if (window_ && !foreign_) {
             // SDL waits until the server has taken the window down.
             connection_used_ = true;
             SDL_HideWindow(window_);
@@ -237,7 +323,7 @@ public:
     }
 
     void resume() override {
-        if (!window_) {
+        if (!window_ || foreign_) {
             return;
         }
         connection_used_ = true;
@@ -249,7 +335,8 @@ public:
 
     void set_title(const std::string& title) override {
         title_ = title;
-        if (window_) {
+        // A window of another program keeps the name its owner gave it.
+        if (window_ && !foreign_) {
             connection_used_ = true;
             SDL_SetWindowTitle(window_, title_.c_str());
         }
@@ -257,6 +344,9 @@ public:
 
     // Between the whole desktop and a window of the initial size, centred.
     bool set_fullscreen(bool fullscreen) override {
+        if (foreign_) {
+            return false;
+        }
         if (!window_ || fullscreen == fullscreen_) {
             return window_ != nullptr;
         }
@@ -295,6 +385,9 @@ public:
 
 private:
     bool open_window(ScreenAspect aspect) {
+        if (foreign_) {
+            return open_foreign_window();
+        }
         // A window as large as the picture's shape allows in the initial
         // size (all of it for the 4:3 of the adapter's screens).
         const ScreenPlace initial = fit_picture(INITIAL_WIDTH, INITIAL_HEIGHT, aspect);
@@ -320,15 +413,7 @@ private:
         if (!renderer_) {
             return false;
         }
-        SDL_DisplayMode mode;
-        const int display = SDL_GetWindowDisplayIndex(window_);
-        if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 &&
-            mode.refresh_rate > 0) {
-            refresh_ns_ = 1000000000LL / mode.refresh_rate;
-        } else {
-            refresh_ns_ = DEFAULT_REFRESH_NS;
-        }
-        event_fd_ = connection_fd();
+        set_refresh_and_events();
         if (fullscreen_) {
             // A full-screen showing has no pointer on it.
             SDL_ShowCursor(SDL_DISABLE);
@@ -337,6 +422,72 @@ private:
         SDL_RaiseWindow(window_);
         SDL_StartTextInput();
         return true;
+    }
+
+    void set_refresh_and_events() {
+        SDL_DisplayMode mode;
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
+            refresh_ns_ = 1000000000LL / mode.refresh_rate;
+        } else {
+            refresh_ns_ = DEFAULT_REFRESH_NS;
+        }
+        event_fd_ = connection_fd();
+    }
+
+    // The other program's window, taken as it is: nothing of it is changed
+    // (no title, no mapping, no pointer), only its pixels are drawn. Its
+    // changes of size and its going away are listened for.
+    bool open_foreign_window() {
+#ifdef TINTWAVE_WINDOW_FOREIGN
+        if (!foreign_window_exists(&foreign_window_, &failure_)) {
+            return false;
+        }
+        void* const window = reinterpret_cast<void*>(static_cast<uintptr_t>(foreign_window_));
+        bool forced = false;
+        const RenderPath path = wanted_render_path(forced);
+        if (path == RenderPath::gpu) {
+            SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+            window_ = SDL_CreateWindowFrom(window);
+            SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
+            renderer_ = window_ ? make_gpu_renderer(window_, forced) : nullptr;
+            if (!renderer_ && window_) {
+                SDL_DestroyWindow(window_);  // only SDL's record of it
+                window_ = nullptr;
+            }
+        }
+        if (!renderer_) {
+            window_ = SDL_CreateWindowFrom(window);
+            if (window_) {
+                renderer_ = path == RenderPath::full ? make_full_renderer(window_) : make_incremental_renderer(window_);
+            }
+        }
+        if (!renderer_) {
+            failure_ = "cannot draw in the window " + window_name(foreign_window_);
+            return false;
+        }
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+            Display* display = info.info.x11.display;
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, foreign_window_, &attributes)) {
+                XSelectInput(display, foreign_window_,
+                             (attributes.your_event_mask | StructureNotifyMask | ExposureMask) &
+                                 ~(KeyPressMask | KeyReleaseMask));
+            }
+            watched_window = foreign_window_;
+            watched_window_lost = false;
+            handler_before = XSetErrorHandler(on_x_error);
+            XSync(display, False);
+        }
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        set_refresh_and_events();
+        return true;
+#else
+        failure_ = "this build cannot draw in another program's window";
+        return false;
+#endif
     }
 
     // A window of the kind the path needs, hidden until its renderer is
@@ -388,7 +539,17 @@ private:
     void take_down() {
         renderer_.reset();
         if (window_) {
-            SDL_StopTextInput();
+            if (!foreign_) {
+                SDL_StopTextInput();
+            }
+#ifdef TINTWAVE_WINDOW_FOREIGN
+            if (foreign_ && watched_window != 0) {
+                // Errors about the window are no longer ours to take once
+                // its record is gone; the handler stays for the rest.
+                watched_window = 0;
+            }
+#endif
+            // For a foreign window, only SDL's record of it goes.
             SDL_DestroyWindow(window_);
             window_ = nullptr;
         }
@@ -401,6 +562,10 @@ private:
     }
 
     bool fullscreen_;
+    // Drawing in another program's window (0 until begin: the root window).
+    bool foreign_ = false;
+    unsigned long foreign_window_ = 0;
+    std::string failure_;
     std::string title_ = "Tintwave";
     // The size of the window when not full screen.
     int window_width_ = INITIAL_WIDTH;
@@ -433,4 +598,8 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 std::unique_ptr<Presenter> make_window_presenter(bool fullscreen) {
     return std::make_unique<WindowPresenter>(fullscreen);
+}
+
+std::unique_ptr<Presenter> make_foreign_window_presenter(unsigned long window) {
+    return std::make_unique<WindowPresenter>(window);
 }

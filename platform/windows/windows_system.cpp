@@ -209,7 +209,7 @@ void host_messages_begin(int) {}
 
 void host_messages_end(int) {}
 
-// ---- The seam's program path and files (the rest is host_seam.cpp) ----
+// ---- The seam's program path and files (the rest is host_platform.cpp) ----
 
 void host_use_program_path(const char* path) { supplied_program_path = path; }
 

@@ -28,6 +28,14 @@ expected=$(sed -E 's/^([0-9.]+)(.+)$/\1~\2/' <<< "$printed")
 [[ $(field Depends) == *libsdl2* && $(field Depends) == *libc6* ]] || fail "Depends: $(field Depends)"
 [[ $(field Depends) == *fonts-dejavu-core* && $(field Depends) == *libsdl2-ttf* ]] || fail "Depends: $(field Depends)"
 [[ $(field Recommends) == *ffmpeg* ]] || fail "Recommends: $(field Recommends)"
+[[ $(field Suggests) == *xscreensaver* ]] || fail "Suggests: $(field Suggests)"
+# The screen saver: the hack where Debian's xscreensaver looks for hacks,
+# starting the packaged player, and its settings file where
+# xscreensaver-settings looks, named as the hack is.
+hack=$root/usr/libexec/xscreensaver/tintwave
+[ -x "$hack" ] || fail "no executable hack in /usr/libexec/xscreensaver"
+grep -q 'player=$(dirname "$0")/../../bin/tintwave-play$' "$hack" || fail "the hack does not start ../../bin/tintwave-play"
+xmllint --noout "$root/usr/share/xscreensaver/config/tintwave.xml" || fail "no well-formed settings file for xscreensaver"
 
 # Every program answers: the viewer with its usage, the others with --help.
 count=0

@@ -88,8 +88,8 @@ TEST(PlayProgram, BadOptionsGetOneLineAndStatusOne) {
     }
 }
 
-// Three files, two of them unreadable in different ways, and a picture that
-// has no ranges of its own: --info describes the good ones, in order, and
+// Three files, two of them unreadable in different ways, an empty
+// directory, and a picture that has no ranges of its own: --info describes the good ones, in order, and
 // gives each bad one its line.
 TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
     REQUIRE_PPMTOILBM();
@@ -115,7 +115,7 @@ TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
     ASSERT_FALSE(refused.empty());
     EXPECT_EQ(lines_of(result.err),
               (std::vector<std::string>{dir + "/missing.lbm: No such file or directory", dir + "/text.lbm: " + refused,
-                                        dir + "/folder.lbm: not a regular file"}));
+                                        dir + "/folder.lbm: no pictures in this directory"}));
     const std::vector<std::string> out = lines_of(result.out);
     ASSERT_EQ(out.size(), 7u) << result.out;
     // The scene keeps its own four ranges; the still picture gets --range.

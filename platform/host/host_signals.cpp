@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// The signals: a terminating one ends the showing through its own mode
+// restore and then the process by that signal (or, in the text phase, puts
+// the terminal back and ends it at once); Ctrl-Z gives the terminal back
+// while the program is stopped.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "base/run.h"
+#include "platform/host/host.h"
+#include "platform/host/host_internal.h"
+
+namespace {
+
+volatile sig_atomic_t suspend_requested = 0;
+
+void on_terminating_signal(int signal_number) {
+    if (host_display_showing() && !host_stop_requested()) {
+        // The showing ends through its own mode restore; the process then
+        // dies by this signal.
+        host_request_stop(signal_number);
+        return;
+    }
+    // The text phase, or a second signal: put the terminal back, remove an
+    // unfinished copy, and die by the signal at once.
+    host_emergency_restore();
+    if (const char* pending = pending_output_name()) {
+        unlink(pending);
+    }
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+void on_suspend_signal(int) {
+    if (host_display_showing() || host_tty_raw_active()) {
+        // The terminal is ours right now: it is given back, and the program
+        // stops, at the next service of the waits.
+        suspend_requested = 1;
+        host_wake_waits();
+        return;
+    }
+    std::signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    std::signal(SIGTSTP, on_suspend_signal);
+}
+
+}  // namespace
+
+void host_suspend_if_asked() {
+    if (!suspend_requested) {
+        return;
+    }
+    suspend_requested = 0;
+    host_display_suspend();
+    host_tty_suspend();
+    fflush(stdout);
+    std::signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    std::signal(SIGTSTP, on_suspend_signal);
+    host_tty_resume();
+    host_display_resume();
+}
+
+void host_install_signal_handlers() {
+    host_open_wake_pipe();
+    struct sigaction action = {};
+    action.sa_handler = on_terminating_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaction(signal_number, &action, nullptr);
+    }
+    std::signal(SIGTSTP, on_suspend_signal);
+}
+
+void host_finish_signal() {
+    const int signal_number = host_stop_signal();
+    if (signal_number == 0) {
+        return;
+    }
+    host_emergency_restore();
+    fflush(stdout);
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+void host_emergency_restore() {
+    host_display_emergency_end();
+    host_tty_emergency_restore();
+}
