@@ -111,8 +111,8 @@ void print_usage() {
 }
 
 [[noreturn]] void fail(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
     exit_run(1);
 }
 
@@ -402,6 +402,22 @@ void local_time(int64_t* seconds, uint64_t* date) {
     *date = scene::date_seed(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+// The viewer's own run says what is wrong with a picture or an option in
+// its words on standard output, as the viewer does; for this tool that is an
+// error, so the run's standard output is standard error while it records.
+Cycle record_with_errors_on_stderr(const std::vector<std::string>& viewer) {
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    if (saved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    Cycle cycle = record_cycle(viewer);
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+    return cycle;
+}
+
 // The viewer's picture, recorded from the viewer's own showing.
 Animation viewer_animation(const Settings& settings, const char* program, bool readable) {
     // A file that cannot be read is the viewer's to refuse, whatever the
@@ -410,7 +426,7 @@ Animation viewer_animation(const Settings& settings, const char* program, bool r
     std::vector<std::string> viewer = {program, "-1"};
     viewer.insert(viewer.end(), settings.viewer_letters.begin(), settings.viewer_letters.end());
     viewer.push_back(settings.picture);
-    const Cycle cycle = record_cycle(viewer);
+    const Cycle cycle = record_with_errors_on_stderr(viewer);
     if (host_stop_signal() != 0) return {};
     if (cycle.states.empty()) fail("Nothing was shown: " + std::string(settings.picture));
     if (cycle.still) note(settings, "nothing in this picture moves (cycle start 0, 255 or 256): one still frame");
@@ -569,7 +585,7 @@ int main(int argc, char** argv) {
     }
     if (!ok) {
         std::remove(settings.output);
-        std::printf("Write failed: %s: %s\n", settings.output, std::strerror(error ? error : EIO));
+        std::fprintf(stderr, "Write failed: %s: %s\n", settings.output, std::strerror(error ? error : EIO));
         return 1;
     }
     if (written.raised_delays) {

@@ -353,7 +353,7 @@ class Safety(unittest.TestCase):
                 path = os.path.join(WORK, "taken." + extension)
                 write_bytes(path, b"keep")
                 result = run([picture, path])
-                self.assertEqual((result.returncode, result.stdout), (1, "File already exists: %s\n" % path))
+                self.assertEqual((result.returncode, result.stderr), (1, "File already exists: %s\n" % path))
                 self.assertEqual(read_bytes(path), b"keep")
 
     def test_unwritable_directory(self):
@@ -421,7 +421,8 @@ class Program(unittest.TestCase):
             self.assertTrue(result.stdout.startswith("Usage: tintwave-export [options] PICTURE OUTPUT\n"))
         result = run(["only-one.bmp"])
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(len(result.stdout.splitlines()), 1)
+        self.assertEqual(len(result.stderr.splitlines()), 1)
+        self.assertEqual(result.stdout, "")
 
     def test_manual_page_renders_and_documents_every_option(self):
         manual = os.environ["EXPORT_MANUAL"]

@@ -456,7 +456,7 @@ class SceneRefusals(unittest.TestCase):
         short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
         path = write_file("taken-scene.gif", b"keep")
         result = run([short, path])
-        self.assertEqual((result.returncode, result.stdout), (1, "File already exists: %s\n" % path))
+        self.assertEqual((result.returncode, result.stderr), (1, "File already exists: %s\n" % path))
         with open(path, "rb") as file:
             self.assertEqual(file.read(), b"keep")
 

@@ -4,12 +4,16 @@ import os
 
 
 def assert_refused(test, run, arguments, message, output, **kwargs):
-    """run(arguments + [output]) fails with status 1 and one line holding
-    message, and leaves nothing at output."""
+    """run(arguments + [output]) fails with status 1, nothing on standard
+    output and its one line of error last on standard error (after any
+    note, or what ffmpeg says), holding message; and leaves nothing at
+    output."""
     if os.path.isfile(output):
         os.remove(output)  # left by an earlier run
     result = run(arguments + [output], **kwargs)
     test.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-    test.assertIn(message, result.stdout)
-    test.assertEqual(len(result.stdout.splitlines()), 1, result.stdout)
+    lines = result.stderr.splitlines()
+    test.assertTrue(lines, result.stderr)
+    test.assertIn(message, lines[-1])
+    test.assertEqual(result.stdout, "")
     test.assertFalse(os.path.lexists(output), output)
