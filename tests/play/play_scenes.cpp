@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/play/play_scenes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/support/fixture.h"
@@ -105,6 +106,85 @@ std::string write_scene(const TestScene& scene, const std::string& dir, const st
     const std::string path = dir + "/" + name;
     fixture::write_file(path, scene.ilbm(dir));
     return path;
+}
+
+DayScene::DayScene() {
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(1 + x / 8 + 4 * (y / 8));
+    }
+    night.assign(9, {0, 0, 0});
+    day.assign(9, {0, 0, 0});
+    for (int i = 1; i <= 8; ++i) {
+        night[i] = {static_cast<uint8_t>(20 * i), static_cast<uint8_t>(10 + 3 * i), static_cast<uint8_t>(230 - 15 * i)};
+        day[i] = {static_cast<uint8_t>(250 - 11 * i), static_cast<uint8_t>(190 + 7 * i), static_cast<uint8_t>(25 * i)};
+    }
+}
+
+std::string DayScene::json() const {
+    const auto colours = [](const std::vector<iff::Colour>& palette) {
+        std::string text = "[";
+        for (size_t i = 0; i < palette.size(); ++i) {
+            if (i) text += ',';
+            text += '[';
+            for (int c = 0; c < 3; ++c) {
+                if (c) text += ',';
+                text += std::to_string(palette[i][c]);
+            }
+            text += ']';
+        }
+        return text + "]";
+    };
+    std::string picture;
+    for (size_t k = 0; k < pixels.size(); ++k) {
+        if (k) picture += ',';
+        picture += std::to_string(pixels[k]);
+    }
+    const std::string night_cycles = "[{\"low\":5,\"high\":8,\"rate\":4096,\"reverse\":0}]";
+    return "{\"base\":{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
+           ",\"colors\":" + colours(day) + ",\"cycles\":[],\"pixels\":[" + picture + "]}," +
+           "\"palettes\":{\"night\":{\"colors\":" + colours(night) + ",\"cycles\":" + night_cycles + "}," +
+           "\"day\":{\"colors\":" + colours(day) + ",\"cycles\":[]}}," +
+           "\"timeline\":{\"0\":\"night\",\"43200\":\"day\"}}";
+}
+
+uint32_t DayScene::colour(int i, int64_t seconds) const {
+    const int64_t t = (seconds % 86400 + 86400) % 86400;
+    // Before noon night fades to day; after it day fades back to night.
+    const bool morning = t < 43200;
+    const iff::Colour& a = morning ? night[i] : day[i];
+    const iff::Colour& b = morning ? day[i] : night[i];
+    const int64_t way = morning ? t : t - 43200;
+    uint32_t rgb = 0;
+    for (int c = 0; c < 3; ++c) {
+        // floor(a + (b - a) way / 43200), in whole numbers (never below 0).
+        const int64_t value = (a[c] * 43200 + (b[c] - a[c]) * way) / 43200;
+        rgb = rgb << 8 | static_cast<uint32_t>(value);
+    }
+    return rgb;
+}
+
+bool DayScene::shows(const std::vector<uint32_t>& seen, int64_t seconds) const {
+    const bool cycling = (seconds % 86400 + 86400) % 86400 < 43200;
+    std::vector<uint32_t> cycled;
+    for (int i = 5; i <= 8; ++i) cycled.push_back(colour(i, seconds));
+    for (size_t k = 0; k < pixels.size(); ++k) {
+        const int i = pixels[k];
+        if (i >= 5 && cycling) {
+            if (std::find(cycled.begin(), cycled.end(), seen[k]) == cycled.end()) return false;
+        } else if (seen[k] != colour(i, seconds)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<int64_t> DayScene::times_of_day(const std::vector<uint32_t>& seen, int64_t from, int64_t to) const {
+    std::vector<int64_t> times;
+    for (int64_t t = from; t <= to; ++t) {
+        if (shows(seen, t)) times.push_back(t);
+    }
+    return times;
 }
 
 std::string player_path() { return PLAYER_BINARY; }

@@ -52,6 +52,29 @@ using Seen = std::vector<uint32_t>;
 // shows exactly what is seen; empty when it never does.
 std::vector<double> times_showing(const TestScene& scene, const Seen& seen, bool blend, double until);
 
+// A worlds file of 32 x 16 square pixels in eight blocks of 8 x 8, entries
+// 1 to 4 in the upper row of blocks and 5 to 8 in the lower. Its timeline
+// has "night" at 00:00 and "day" at 12:00, so the colours fade all day:
+// entry i at T seconds since midnight is floor(a + (b - a) f) of night's a
+// and day's b, f = T / 43200 before noon and (86400 - T) / 43200 after.
+// Night cycles entries 5 to 8 at 15 steps a second; day cycles nothing.
+struct DayScene {
+    int width = 32, height = 16;
+    std::vector<uint8_t> pixels;
+    std::vector<iff::Colour> night, day;  // entries 0..8
+
+    DayScene();
+    std::string json() const;
+    // Entry i's colour at T (any whole second, taken round the clock),
+    // before the cycles move it, as 0xRRGGBB.
+    uint32_t colour(int i, int64_t seconds) const;
+    // Whether the picture seen (a colour a pixel) is the scene at T: the
+    // still entries exactly, and the cycled ones some turn of their colours.
+    bool shows(const std::vector<uint32_t>& seen, int64_t seconds) const;
+    // The whole seconds from `from` to `to` at which it is.
+    std::vector<int64_t> times_of_day(const std::vector<uint32_t>& seen, int64_t from, int64_t to) const;
+};
+
 // Writes the scene's file as dir/name and gives its path.
 std::string write_scene(const TestScene& scene, const std::string& dir, const std::string& name);
 

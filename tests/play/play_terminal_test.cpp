@@ -162,6 +162,54 @@ TEST(PlayTerminal, AKeysLineShowsOnTheLastRowForTwoSeconds) {
     EXPECT_EQ(pane.status(), 0);
 }
 
+// The day scene as the terminal shows it: each pixel's colour at its centre.
+std::vector<uint32_t> day_seen(const Screen& shown, const play_test::DayScene& scene) {
+    std::vector<uint32_t> seen;
+    for (int y = 0; y < scene.height; ++y) {
+        for (int x = 0; x < scene.width; ++x) {
+            seen.push_back(static_cast<uint32_t>(
+                Pane::at(shown, (x + 0.5) / scene.width, (y + 0.5) / scene.height)));
+        }
+    }
+    return seen;
+}
+
+// A worlds file in the terminal at chosen times of day: from --time 17:30
+// (after noon, the fade from day back to night), stopped by Space; > and <
+// move it by hours (past noon into the morning's fade, where night's cycles
+// turn), and every still picture is the model's at that time.
+TEST(PlayTerminal, AWorldAtChosenTimesOfDay) {
+    const play_test::DayScene scene;
+    const std::string text = scene.json();
+    tmux_pane::PaneRun run = {play_test::player_path(), {"--time", "17:30", "world.json"}, {}};
+    run.files.emplace_back("world.json", std::vector<uint8_t>(text.begin(), text.end()));
+    Pane pane(run, false, {});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(wait_until([&] { return terminal_model::picture_box(pane.screen()).height == 25; })) << pane.text();
+    pane.keys({"Space"});
+    const double paused = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int64_t from = 17 * 3600 + 1800;
+    const std::vector<int64_t> first = scene.times_of_day(day_seen(pane.screen(), scene), from,
+                                                          from + static_cast<int64_t>(paused) + 2);
+    ASSERT_FALSE(first.empty()) << "not the day at 17:30";
+    const struct {
+        std::vector<std::string> keys;
+        int64_t moved;
+    } steps[] = {{{">", ">"}, 2 * 3600}, {{"<", "<", "<", "<", "<", "<", "<", "<"}, -6 * 3600}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.moved);
+        pane.keys(step.keys);
+        // The line has gone from the last row, the picture stands still.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2400));
+        EXPECT_FALSE(scene.times_of_day(day_seen(pane.screen(), scene), first.front() + step.moved,
+                                        first.back() + step.moved)
+                         .empty());
+    }
+    pane.keys({"q"});
+    EXPECT_EQ(pane.status(), 0);
+}
+
 // Ctrl-Z gives the terminal back as it was while the player is stopped; fg
 // brings the picture back and the showing goes on.
 TEST(PlayTerminal, CtrlZGivesTheTerminalBackUntilThePlayerGoesOn) {

@@ -4,8 +4,10 @@
 // manual page; and its clock, in process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "cli/scene_info.h"
@@ -39,13 +41,14 @@ TEST(PlayProgram, HelpPrintsTheUsageAndEveryOptionIsInTheManualPage) {
     EXPECT_EQ(help.err, "");
     const auto bytes = fixture::read_file(MANUAL_PAGE);
     const std::string manual(bytes.begin(), bytes.end());
-    for (const char* option : {"blend", "speed", "seconds", "range", "info", "help"}) {
+    for (const char* option :
+         {"blend", "speed", "seconds", "range", "info", "help", "time", "day-length", "seed", "mode"}) {
         EXPECT_NE(help.out.find(std::string("--") + option), std::string::npos) << option;
         EXPECT_NE(manual.find(std::string(".B") + (std::string(option) == "blend" || std::string(option) == "info" ||
                                                            std::string(option) == "help"
                                                        ? " \\-\\-"
                                                        : "I \\-\\-") +
-                              option),
+                              std::regex_replace(option, std::regex("-"), "\\-")),
                   std::string::npos)
             << option;
     }
@@ -76,6 +79,15 @@ TEST(PlayProgram, BadOptionsGetOneLineAndStatusOne) {
          "--range: a rate of steps a second above 0 is wanted"},
         {{"--bogus", "x.lbm"}, "unknown option --bogus"},
         {{"x.lbm", "--speed"}, "--speed needs a value"},
+        {{"--time", "24:00", "x.lbm"}, "--time takes a time of day HH:MM or HH:MM:SS, not 24:00"},
+        {{"--time", "6", "x.lbm"}, "--time takes a time of day HH:MM or HH:MM:SS, not 6"},
+        {{"--time", "06:60", "x.lbm"}, "--time takes a time of day HH:MM or HH:MM:SS, not 06:60"},
+        {{"--day-length", "0", "x.lbm"}, "--day-length takes a whole number of seconds from 1 to 86400, not 0"},
+        {{"--day-length", "86401", "x.lbm"}, "--day-length takes a whole number of seconds from 1 to 86400"},
+        {{"--day-length", "1.5", "x.lbm"}, "--day-length takes a whole number of seconds from 1 to 86400"},
+        {{"--seed", "-3", "x.lbm"}, "--seed takes a whole number"},
+        {{"--seed", "18446744073709551616", "x.lbm"}, "--seed takes a whole number"},
+        {{"--mode", "", "x.lbm"}, "--mode takes the name of a mode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -128,6 +140,34 @@ TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
     const auto good = run_player({"--info", scene}, NO_DISPLAY);
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_EQ(good.err, "");
+}
+
+// A worlds file's --info: its palettes with their cycles and its timeline
+// after the base scene's lines; a mode the day lacks gets its line and
+// status 1, the file is still described.
+TEST(PlayProgram, InfoListsTheDay) {
+    const std::string dir = process::temp_dir();
+    const play_test::DayScene day;
+    const std::string text = day.json();
+    const std::string world = dir + "/world.json";
+    fixture::write_file(world, std::vector<uint8_t>(text.begin(), text.end()));
+    const auto result = run_player({"--info", world}, NO_DISPLAY);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> out = lines_of(result.out);
+    ASSERT_GE(out.size(), 3u) << result.out;
+    EXPECT_EQ(out[0], world + ": 32 x 16, 9 colours, 0 ranges");
+    const auto listed = [&](const std::string& line) {
+        return std::find(out.begin(), out.end(), line) != out.end();
+    };
+    EXPECT_TRUE(listed("  night: 5-8 15.000 steps/s forward")) << result.out;
+    EXPECT_TRUE(listed("  day: no cycles")) << result.out;
+    EXPECT_TRUE(listed("  00:00 night")) << result.out;
+    EXPECT_TRUE(listed("  12:00 day")) << result.out;
+
+    const auto missing = run_player({"--info", "--mode", "rain", world}, NO_DISPLAY);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, world + ": no mode rain (it follows its day's plan)\n");
+    EXPECT_EQ(lines_of(missing.out), out);
 }
 
 TEST(PlayProgram, SecondsEndsTheShowingWithStatusZeroAndABadFileMakesItOne) {

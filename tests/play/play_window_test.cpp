@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <thread>
 
 #include "tests/play/play_scenes.h"
+#include "tests/support/fixture.h"
 #include "tests/window/x_server.h"
 
 namespace {
@@ -29,15 +31,16 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 class Playing {
 public:
     Playing(xtest::XServer& x, const std::string& display, const std::string& render,
-            const std::vector<std::string>& args)
+            const std::vector<std::string>& args, std::map<std::string, std::string> env = {})
         : x_(x), started_(Clock::now()) {
         std::vector<std::string> argv = {play_test::player_path()};
         argv.insert(argv.end(), args.begin(), args.end());
+        env.insert({{"DISPLAY", x.name()},
+                    {"TINTWAVE_DISPLAY", display},
+                    {"TINTWAVE_RENDER", render},
+                    {"LP_NUM_THREADS", "2"}});
         process::Command command = {.argv = argv,
-                                    .env = {{"DISPLAY", x.name()},
-                                            {"TINTWAVE_DISPLAY", display},
-                                            {"TINTWAVE_RENDER", render},
-                                            {"LP_NUM_THREADS", "2"}},
+                                    .env = env,
                                     .unset_env = {"WAYLAND_DISPLAY", "TINTWAVE_MESSAGES"},
                                     .timeout_s = 90};
         result_ = std::async(std::launch::async, [command] { return process::run(command); });
@@ -315,6 +318,85 @@ TEST_P(PlayWindowLine, AKeysLineStaysTwoSecondsAndLeavesThePictureAsItWas) {
     EXPECT_NE(x.screenshot().rgb, before.rgb) << "the line went before two seconds";
     std::this_thread::sleep_until(typed + std::chrono::milliseconds(2400));
     EXPECT_EQ(x.screenshot().rgb, before.rgb) << "the line did not go, or left its box behind";
+}
+
+// The day scene's pixels as the screen shows them once it stands still and
+// the line has gone.
+std::vector<uint32_t> still_day(xtest::XServer& x, const xtest::Rect& place, const play_test::DayScene& scene) {
+    TestScene size;
+    size.width = scene.width;
+    size.height = scene.height;
+    return still_picture(x, place, size);
+}
+
+int64_t seconds_of_day_utc() {
+    const time_t now = std::time(nullptr);
+    return static_cast<int64_t>(now % 86400);
+}
+
+// A worlds file in a window, from --time 06:00 at the day's own pace:
+// Space stops it at that time; > < . , move the stopped day by hours and
+// five minutes; W and Space run it at a whole day in two minutes for about
+// a second; T brings back the wall clock's time (UTC here). Every still
+// picture is the model's at a time of day that fits, and its cycles turn
+// the colours the day mixed.
+TEST(PlayWindowDay, TheTimeOfDayAndItsKeysAsTheModelSays) {
+    REQUIRE_TOOLS();
+    xtest::XServer x(1000, 600);
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    const play_test::DayScene scene;
+    const std::string file = dir + "/world.json";
+    const std::string text = scene.json();
+    fixture::write_file(file, std::vector<uint8_t>(text.begin(), text.end()));
+    std::vector<std::string> args = {"--time", "06:00", "--seconds", "80", file};
+    Playing playing(x, "fullscreen", "software", args, {{"TZ", "UTC"}});
+    const auto start = playing.started();
+    ASSERT_TRUE(x.wait_for_window("world.json - Tintwave", 20));
+    const xtest::Rect place = {0, 50, 1000, 500};  // 2 : 1, centred
+    const Span paused = type(x, {"space"}, start);
+    const std::vector<int64_t> first = scene.times_of_day(still_day(x, place, scene), 6 * 3600,
+                                                          6 * 3600 + static_cast<int64_t>(paused.high) + 2);
+    ASSERT_FALSE(first.empty()) << "not the day at 06:00";
+    const int64_t at = first.front();
+
+    const struct {
+        std::vector<std::string> keys;
+        int64_t moved;  // seconds from the first still picture
+    } steps[] = {
+        {{"greater", "greater", "comma"}, 2 * 3600 - 300},
+        {{"less", "less", "less", "period", "period"}, -3600 + 300},
+        // Back round midnight, into the fade of the day before.
+        {{"less", "less", "less", "less", "less", "less"}, -7 * 3600 + 300},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys[0]);
+        type(x, step.keys, start);
+        const std::vector<uint32_t> seen = still_day(x, place, scene);
+        EXPECT_FALSE(scene.times_of_day(seen, at + step.moved, first.back() + step.moved).empty());
+    }
+    // A whole day in two minutes, about a second: some twelve minutes on.
+    const int64_t before = at - 7 * 3600 + 300;
+    type(x, {"w"}, start);
+    const Span resumed = type(x, {"space"}, start);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Span stopped = type(x, {"space"}, start);
+    const double latency = 0.15;
+    const auto low = static_cast<int64_t>(720 * (stopped.low - resumed.high - latency));
+    const auto high = static_cast<int64_t>(720 * (stopped.high - resumed.low + latency)) + 1;
+    const std::vector<uint32_t> fast = still_day(x, place, scene);
+    EXPECT_FALSE(scene.times_of_day(fast, before + low, first.back() - 7 * 3600 + 300 + high).empty())
+        << "not " << low << " to " << high << " s on";
+    // T: the wall clock's time of day, stopped still.
+    const int64_t wall_before = seconds_of_day_utc();
+    type(x, {"t"}, start);
+    const int64_t wall_after = seconds_of_day_utc() + 1;
+    EXPECT_FALSE(scene.times_of_day(still_day(x, place, scene), wall_before, wall_after).empty());
+
+    type(x, {"q"}, start);
+    const auto result = playing.ended();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0) << result->err;
 }
 
 TEST(PlayWindowKeys, ClosingTheWindowEndsTheShowingWithStatusZero) {
