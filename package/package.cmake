@@ -3,7 +3,8 @@
 # (or `cpack -G DEB` in the build directory) writes tintwave_VERSION_ARCH.deb.
 # It holds whatever `cmake --install` installs, every component: the
 # programs, their manual pages, the samples, the desktop entries, their
-# launcher and icon, and the AppStream entry. The source release:
+# launcher and icon, the screen saver's hack and settings file, and the
+# AppStream entry. The source release:
 # `cmake --build build --target package_source` writes
 # tintwave-VERSION.tar.gz (see cpack_options.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/news.cmake)
