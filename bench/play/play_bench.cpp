@@ -21,12 +21,20 @@
 //        descriptors and threads every 10 s, and how they grew after the
 //        first minute)
 //      build/bench_play --write-scene PATH   (writes that scene, for a profiler)
+//      build/bench_play --day [WORLD]   (a scene that follows the time of
+//        day, the sample world by default: in a 960 x 720 window on the
+//        software path, at the day's own pace and with a whole day in 60 s,
+//        beside the same scene with its day stopped, the state of its
+//        first moment as a plain JSON scene, without and with blend)
+//      build/bench_play --write-stopped WORLD PATH   (writes that stopped
+//        scene, for the page's benchmark)
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +46,9 @@
 #include <thread>
 #include <vector>
 
+#include "cli/whole_file.h"
+#include "opening/opening.h"
+#include "scene/day.h"
 #include "tests/support/fixture.h"
 #include "tests/support/iff.h"
 #include "tests/support/process.h"
@@ -339,7 +350,150 @@ int soak(double seconds, std::vector<std::string> files) {
 
 }  // namespace
 
+// ---- Scenes that follow the time of day ----
+
+// The scene's state at the day's time `when` as a Canvas Cycle JSON scene:
+// the picture with the overlays then, the colours then, and the cycles of
+// the palette in charge, in the CRNG unit. Empty when a cycle cannot be
+// written so.
+std::string stopped_scene(const scene::Scene& world, const scene::Fraction& when) {
+    scene::DayPlanner planner(world.day.get(), 0);
+    const scene::DayState state = scene::day_state_at(world, planner, when);
+    std::vector<uint8_t> pixels;
+    scene::day_pixels(world, state, &pixels);
+    std::string text = "{\"width\":" + std::to_string(world.width) + ",\"height\":" + std::to_string(world.height) +
+                       ",\"colors\":[";
+    for (int i = 0; i < 256; ++i) {
+        if (i) text += ',';
+        text += '[';
+        text += std::to_string(state.colours[i].r) + ',' + std::to_string(state.colours[i].g) + ',' +
+                std::to_string(state.colours[i].b) + ']';
+    }
+    text += "],\"cycles\":[";
+    bool first = true;
+    for (const scene::Range& range : state.ranges) {
+        // Back in the unit the file gave: 16384 is 60 steps a second.
+        const scene::Fraction crng = range.rate * scene::Fraction{16384, 60};
+        int reverse = range.reverse ? 2 : 0;
+        if (range.motion == scene::Motion::back_and_forth) reverse = 3;
+        if (range.motion == scene::Motion::sine_quarter) reverse = 4;
+        if (range.motion == scene::Motion::sine_half) reverse = 5;
+        if (crng.den != 1 || range.entries.empty() ||
+            range.entries.back() - range.entries.front() + 1 != static_cast<int>(range.entries.size())) {
+            return "";
+        }
+        if (!first) text += ',';
+        first = false;
+        text += "{\"low\":" + std::to_string(range.entries.front()) + ",\"high\":" +
+                std::to_string(range.entries.back()) + ",\"rate\":" + std::to_string(crng.num) +
+                ",\"reverse\":" + std::to_string(reverse) + '}';
+    }
+    text += "],\"pixels\":[";
+    for (size_t k = 0; k < pixels.size(); ++k) {
+        if (k) text += ',';
+        text += std::to_string(pixels[k]);
+    }
+    return text + "]}";
+}
+
+bool read_world(const std::string& path, scene::Scene* world) {
+    const cli::WholeFile file = cli::read_whole_file(path.c_str());
+    if (file.result != cli::FileRead::read) return false;
+    try {
+        *world = opening::read_scene(file.bytes.data(), file.bytes.size(), {});
+    } catch (const std::exception&) {
+        return false;
+    }
+    return world->day != nullptr;
+}
+
+// The sample world beside the program, or "".
+std::string sample_world() {
+    const std::string dir = std::string(PLAYER_BINARY).substr(0, std::string(PLAYER_BINARY).rfind('/')) + "/samples";
+    std::string found;
+    if (DIR* samples = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(samples)) {
+            const std::string name = entry->d_name;
+            scene::Scene world;
+            if (name.size() > 5 && name.substr(name.size() - 5) == ".json" && read_world(dir + "/" + name, &world) &&
+                !world.day->timeline && (found.empty() || name < found.substr(found.rfind('/') + 1))) {
+                found = dir + "/" + name;
+            }
+        }
+        closedir(samples);
+    }
+    return found;
+}
+
+int day_case(const std::string& path) {
+    scene::Scene world;
+    if (!read_world(path, &world)) {
+        std::fprintf(stderr, "%s: not a scene that follows the time of day\n", path.c_str());
+        return 1;
+    }
+    // The day from 07:00, a time of the sample's mornings.
+    const std::string time = "07:00";
+    const std::string stopped = stopped_scene(world, scene::Fraction{7 * 3600, 1});
+    if (stopped.empty()) {
+        std::fprintf(stderr, "%s: a cycle of it cannot be written as a JSON scene\n", path.c_str());
+        return 1;
+    }
+    const std::string dir = process::temp_dir();
+    const std::string stopped_path = dir + "/stopped.json";
+    fixture::write_file(stopped_path, std::vector<uint8_t>(stopped.begin(), stopped.end()));
+    std::printf("world %s: %d x %d, %zu palettes, %zu modes, %zu events; from %s, seed 1\n", path.c_str(),
+                world.width, world.height, world.day->palettes.size(), world.day->modes.size(),
+                world.day->events.size(), time.c_str());
+    xtest::XServer x(960, 720);
+    if (!x.ok()) {
+        std::fprintf(stderr, "could not start Xvfb\n");
+        return 1;
+    }
+    const std::vector<std::pair<std::string, std::string>> env = {{"TINTWAVE_RENDER", "software"},
+                                                                  {"TINTWAVE_DISPLAY", "window"}};
+    const std::vector<std::string> day = {"--time", time, "--seed", "1"};
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"day stopped (its state at 07:00 as a plain scene)", {stopped_path}},
+        {"day stopped, blend", {"--blend", stopped_path}},
+        {"the day's own pace", {day[0], day[1], day[2], day[3], path}},
+        {"a whole day in 60 s", {day[0], day[1], day[2], day[3], "--day-length", "60", path}},
+        {"a whole day in 60 s, blend", {"--blend", day[0], day[1], day[2], day[3], "--day-length", "60", path}},
+    };
+    // The median of three showings of each: a tenth of a per cent is one
+    // tick of the processes' accounting over 10 s.
+    std::printf("\n| 960 x 720 window, software (median of 3 x 10 s) | player | X server |\n|---|---|---|\n");
+    for (const auto& c : cases) {
+        std::vector<Share> shares;
+        for (int round = 0; round < 3; ++round) shares.push_back(run_share(c.args, env, x));
+        std::sort(shares.begin(), shares.end(), [](const Share& a, const Share& b) { return a.player < b.player; });
+        std::vector<double> servers;
+        for (const Share& share : shares) servers.push_back(share.server);
+        std::sort(servers.begin(), servers.end());
+        std::printf("| %s | %.2f %% | %.2f %% |\n", c.name, shares[1].player, servers[1]);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--day") {
+        const std::string world = argc > 2 ? argv[2] : sample_world();
+        if (world.empty()) {
+            std::fprintf(stderr, "no sample world beside the program; name one\n");
+            return 1;
+        }
+        return day_case(world);
+    }
+    if (argc > 3 && std::string(argv[1]) == "--write-stopped") {
+        scene::Scene world;
+        const std::string stopped = read_world(argv[2], &world) ? stopped_scene(world, {7 * 3600, 1}) : "";
+        if (stopped.empty()) return 1;
+        fixture::write_file(argv[3], std::vector<uint8_t>(stopped.begin(), stopped.end()));
+        return 0;
+    }
     if (argc > 2 && std::string(argv[1]) == "--soak") {
         return soak(std::atof(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     }

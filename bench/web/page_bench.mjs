@@ -15,7 +15,14 @@
 // the time of one yield of the program to the browser and back (an Asyncify
 // unwind and rewind, a turn of the event loop and a frame of -f -f -f).
 //
+// With a scene that follows the time of day (WORLD) and the same scene
+// with its day stopped (STOPPED, a plain JSON scene of its state at 07:00,
+// as build/bench_play --write-stopped WORLD STOPPED writes it), only
+// those, dropped on the page: stopped, with and without blend, beside the
+// world from 07:00 at the day's own pace and with a whole day in 60 s.
+//
 // Run from the build: node build/tests/web/page_bench.mjs [ROUNDS]
+//                     node build/tests/web/page_bench.mjs ROUNDS WORLD STOPPED
 import fs from 'node:fs';
 import path from 'node:path';
 import { WEB_DIR, pageSession, waitForShowing } from './support.mjs';
@@ -52,11 +59,19 @@ async function busyShare(session, page) {
 }
 
 // A showing (a viewer run or a scene) from its address.
-async function showingShare(session, query) {
+async function showingShare(session, query, drop = null) {
   const shares = [];
   for (let round = 0; round < ROUNDS; round++) {
     const page = await session.page(query);
-    if (query.includes('scene=')) {
+    if (drop) {
+      await page.$eval('#args', (field, text) => { field.value = text; }, drop.args);
+      await page.evaluate((name, text) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([Uint8Array.from(atob(text), (c) => c.charCodeAt(0))], name));
+        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, path.basename(drop.file), fs.readFileSync(drop.file).toString('base64'));
+      await page.waitForFunction(() => window.tintwave.scene.opened && window.tintwave.scene.ok);
+    } else if (query.includes('scene=')) {
       await page.waitForFunction(() => window.tintwave.scene.opened && window.tintwave.scene.ok);
     } else {
       await waitForShowing(page);
@@ -108,6 +123,27 @@ const shown = (shares) => `${each(shares, 'main')} | ${each(shares, 'whole')}`;
 
 const session = pageSession();
 await session.open();
+if (process.argv.length > 4) {
+  const [world, stopped] = process.argv.slice(3, 5);
+  const day = '--time 07:00 --seed 1';
+  const rows = [
+    ['day stopped (its state at 07:00 as a plain scene)', stopped, ''],
+    ['day stopped, blend', stopped, '--blend'],
+    ['the day\'s own pace', world, day],
+    ['a whole day in 60 s', world, day + ' --day-length 60'],
+    ['a whole day in 60 s, blend', world, '--blend ' + day + ' --day-length 60'],
+  ];
+  console.log(`${path.basename(world)}, dropped; median of ${ROUNDS} windows of ${WINDOW_MS / 1000} s:\n`);
+  console.log('| showing | main thread | whole browser |\n|---|---|---|');
+  try {
+    for (const [name, file, args] of rows) {
+      console.log(`| ${name} | ${shown(await showingShare(session, '?picture=', { file, args }))} |`);
+    }
+  } finally {
+    await session.close();
+  }
+  process.exit(0);
+}
 try {
   const lake = '?picture=samples/lake.bmp';
   const harbour = '?scene=samples/harbour.lbm';

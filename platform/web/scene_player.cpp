@@ -39,9 +39,10 @@ Player player;
 std::string message;
 // The state for the page: scene time in ns, speed num and den, paused,
 // blend, whether the scene follows the time of day, the day clock's time
-// (ns since the first day's midnight), the line's serial (as doubles, read
-// straight from memory).
-double state_out[8];
+// (ns since the first day's midnight), the line's serial, and the length
+// of a day the day clock runs at now in seconds, 0 while it stands (as
+// doubles, read straight from memory).
+double state_out[9];
 
 constexpr int64_t NS_PER_S = 1000000000;
 
@@ -263,6 +264,8 @@ EMSCRIPTEN_KEEPALIVE const double* tw_player_state(double wall_ns) {
     state_out[5] = player.showing.has_day() ? 1 : 0;
     state_out[6] = static_cast<double>(player.showing.day_clock().day_ns(static_cast<int64_t>(wall_ns)));
     state_out[7] = static_cast<double>(player.showing.line_serial());
+    const scene::DayClock& day = player.showing.day_clock();
+    state_out[8] = player.showing.has_day() && !day.paused() ? static_cast<double>(day.running_day_length()) : 0;
     return state_out;
 }
 

@@ -75,6 +75,10 @@ function localTime() {
 let sceneToken = 0;
 let toldLine = -1;
 let toldMinute = -1;
+let toldAt = 0;
+// A fast day changes its minute many times a second; the status line
+// follows it at most this often.
+const MINUTE_TELL_MS = 500;
 
 function sceneModule() {
   if (!loading) {
@@ -102,9 +106,11 @@ function present() {
   const s = module.HEAPF64;
   const k = module._tw_player_state(wall) >> 3;
   const minute = s[k + 5] !== 0 ? Math.floor(s[k + 6] / 60e9) : -1;
-  if (s[k + 7] !== toldLine || minute !== toldMinute) {
+  const now = performance.now();
+  if (s[k + 7] !== toldLine || (minute !== toldMinute && now - toldAt >= MINUTE_TELL_MS)) {
     toldLine = s[k + 7];
     toldMinute = minute;
+    toldAt = now;
     postMessage({ type: 'state', token: sceneToken, ...state() });
   }
 }
@@ -121,7 +127,15 @@ function cancel() {
 function schedule() {
   cancel();
   if (!playing) return;
-  const next = module._tw_player_next_change(wallNs());
+  let next = module._tw_player_next_change(wallNs());
+  // A day that runs wakes at its next minute too, for the status line.
+  const s = module.HEAPF64;
+  const k = module._tw_player_state(wallNs()) >> 3;
+  if (s[k + 8] > 0 && next !== 0) {
+    const minuteNs = (60e9 - (((s[k + 6] % 60e9) + 60e9) % 60e9)) * s[k + 8] / 86400;
+    const minuteAt = wallNs() + Math.max(minuteNs, MINUTE_TELL_MS * 1e6);
+    next = next < 0 ? minuteAt : Math.min(next, minuteAt);
+  }
   if (next < 0) return;
   const dueMs = next === 0 ? 0 : next / 1e6 - performance.now();
   if (dueMs < 2 * DISPLAY_FRAME_MS) {

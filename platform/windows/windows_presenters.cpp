@@ -6,21 +6,10 @@
 #include <cstring>
 
 #include "platform/host/host.h"
+#include "platform/screen/null_presenter.h"
 #include "platform/windows/windows_presenters.h"
 
 namespace {
-
-// Shows nothing; the keys of the showing are the bytes of standard input.
-class NullPresenter : public Presenter {
-public:
-    bool available() override { return true; }
-    bool begin(const IndexedScreen&) override { return true; }
-    void present(const IndexedScreen&) override {}
-    void poll_events() override {}
-    bool has_events() override { return false; }
-    bool keys_from_stdin() override { return true; }
-    void end() override {}
-};
 
 std::unique_ptr<Presenter> chosen;
 Presenter* supplied = nullptr;

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "showing/keys.h"
 #include "showing/showing.h"
@@ -330,6 +334,30 @@ TEST(PlayShowingKeys, TheLinesTextsForSpeedsAndTimesOfDay) {
     for (const auto& c : times) {
         EXPECT_EQ(showing::day_time_line(c.day_ns), c.text) << c.day_ns;
     }
+}
+
+// The page cannot ask the scene player which keys are the showing's before
+// it sends one (the player runs in a worker), so it lists them; the list
+// must be the table's.
+TEST(PlayShowingKeys, ThePageSendsTheShowingExactlyTheTablesShowingKeys) {
+    std::ifstream page(PAGE_HTML);
+    std::stringstream text;
+    text << page.rdbuf();
+    const std::string html = text.str();
+    std::smatch list;
+    ASSERT_TRUE(std::regex_search(html, list, std::regex(R"(const SHOWING_KEYS = \[([^\]]*)\];)")));
+    std::set<char> listed;
+    const std::string items = list[1];
+    const std::regex item(R"('(.)')");
+    for (auto k = std::sregex_iterator(items.begin(), items.end(), item); k != std::sregex_iterator(); ++k) {
+        listed.insert((*k)[1].str()[0]);
+    }
+    std::set<char> taken;
+    for (int code = 32; code < 127; ++code) {
+        showing::Showing fresh;
+        if (showing::take_key(showing::key_action(code), &fresh, 0)) taken.insert(static_cast<char>(code));
+    }
+    EXPECT_EQ(listed, taken);
 }
 
 }  // namespace
