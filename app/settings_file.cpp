@@ -40,12 +40,15 @@ int16_t settings_file_name(const char* program_path, char* name) {
 
 void read_settings_file(const char* program_path, RunOptions* options) {
     char name[SETTINGS_PATH_MAX + 5];
-    if (!settings_file_name(program_path, name)) {
-        return;
-    }
-    FILE* file = open_regular_file(name);
-    if (!file) {
-        return;
+    FILE* file = settings_file_name(program_path, name) ? open_regular_file(name) : nullptr;
+    // None beside the program: the platform's further places, the first
+    // one that is there.
+    for (int16_t k = 0; !file; ++k) {
+        const char* place = platform_settings_place(k);
+        if (!place) {
+            return;
+        }
+        file = open_regular_file(place);
     }
     int value = 0;
     while (fscanf(file, "%d", &value) == 1) {

@@ -70,6 +70,10 @@ void delay_ms(uint16_t ms);
 // The full path of the program file, as the system gives it; argument 0 is
 // the fallback.
 const char* platform_program_path(const char* argument0);
+// The settings file's further places, tried in order k = 0, 1, ... when
+// there is none beside the program: a path, or null past the last place.
+// A platform with none returns null for 0.
+const char* platform_settings_place(int16_t k);
 // The one heap block of the run (the adapter information); null when no
 // memory is left.
 void* platform_alloc(size_t size);

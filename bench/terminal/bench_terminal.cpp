@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Processor time and bytes written per frame of the terminal display, for
 // each renderer and a few terminal sizes: the first, full frame, and then
-// one palette step per frame as the animation makes them.
+// one palette step per frame as the animation makes them. What a real
+// terminal takes of them, frames a second, is measured by tmux_bench.sh.
 //
 //   bench_terminal [picture.bmp]
 //
@@ -133,13 +134,16 @@ int main(int argc, char** argv) {
     std::printf("Per frame, %s, mean of %d palette steps:\n\n", argc > 1 ? argv[1] : "built-in scene", STEPS);
     std::printf("| renderer   | terminal | full ms  | full B   | step ms  | step B   |\n");
     std::printf("|------------|----------|----------|----------|----------|----------|\n");
-    const int sizes[][2] = {{80, 24}, {200, 60}};
+    const int sizes[][2] = {{80, 24}, {160, 50}, {200, 60}, {640, 240}};
     for (const auto& size : sizes) {
         auto half = make_half_block_renderer();
         measure("half-block", *half, picture, size[0], size[1]);
 #ifdef TINTWAVE_HAVE_CHAFA
-        auto chafa = make_chafa_renderer();
-        measure("chafa", *chafa, picture, size[0], size[1]);
+        // chafa takes most of a second a frame at 640 x 240.
+        if (size[0] <= 200) {
+            auto chafa = make_chafa_renderer();
+            measure("chafa", *chafa, picture, size[0], size[1]);
+        }
 #endif
     }
     // The half-block renderer on terminals without 24-bit colour.

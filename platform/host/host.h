@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/screen/presenter.h"
 
@@ -65,6 +66,14 @@ void host_finish_signal();
 // Async-signal-safe: puts the terminal back as it was. Called by the
 // signals and by the seam before any exit after the mode switch.
 void host_emergency_restore();
+
+// ---- Settings file ----
+// Where the settings file is looked for when there is none beside the
+// program, in order: the person's ($XDG_CONFIG_HOME/tintwave/tintwave.ini,
+// by default ~/.config/tintwave/tintwave.ini), then the machine's
+// (/etc/tintwave.ini). The seam's platform_settings_place lists these for
+// this process's environment.
+std::vector<std::string> host_settings_places(const char* config_home, const char* home);
 
 // ---- Messages (host_messages.cpp; TINTWAVE_MESSAGES=dialog) ----
 // With the variable set, the stream (standard output, or standard error for
@@ -170,6 +179,8 @@ void host_display_damaged();
 // The presenter's event descriptor (-1 when it must be polled) and whether
 // it must be polled. Called by the waits (and the window keys' tests).
 int host_display_event_fd();
+// The descriptor the presenter waits to write more to (POLLOUT), or -1.
+int host_display_write_fd();
 bool host_display_polled();
 // Async-signal-safe: the presenter's last-resort terminal restore. Called
 // by host_emergency_restore.

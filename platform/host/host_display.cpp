@@ -124,6 +124,8 @@ int64_t host_display_ready_ns() { return showing() ? last_present_ns + presenter
 
 int host_display_event_fd() { return showing() ? presenter->event_fd() : -1; }
 
+int host_display_write_fd() { return showing() ? presenter->write_fd() : -1; }
+
 bool host_display_polled() { return showing() && presenter->has_events() && presenter->event_fd() < 0; }
 
 void host_display_emergency_end() {

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "base/platform.h"
 #include "platform/adapter/adapter.h"
@@ -139,6 +141,29 @@ void platform_exit(int status) {
     host_emergency_restore();
     host_messages_end(status);
     std::exit(status);
+}
+
+std::vector<std::string> host_settings_places(const char* config_home, const char* home) {
+    std::vector<std::string> places;
+    // A relative XDG_CONFIG_HOME is not one, as the base directory rules say.
+    if (config_home && config_home[0] == '/') {
+        places.push_back(std::string(config_home) + "/tintwave/tintwave.ini");
+    } else if (home && home[0] == '/') {
+        places.push_back(std::string(home) + "/.config/tintwave/tintwave.ini");
+    }
+    places.push_back("/etc/tintwave.ini");
+    return places;
+}
+
+const char* platform_settings_place(int16_t k) {
+#ifdef _WIN32
+    // Windows reads the settings file beside the program only.
+    static const std::vector<std::string> places;
+#else
+    static const std::vector<std::string> places =
+        host_settings_places(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+#endif
+    return k >= 0 && static_cast<size_t>(k) < places.size() ? places[static_cast<size_t>(k)].c_str() : nullptr;
 }
 
 void* platform_alloc(size_t size) { return std::malloc(size); }

@@ -65,7 +65,7 @@ void host_sleep_until(int64_t deadline_ns, bool wake_on_key, bool exact) {
         if (const int64_t escape = host_stdin_escape_deadline(); escape && wake_on_key) {
             wake = std::min(wake, escape);
         }
-        pollfd fds[3];
+        pollfd fds[4];
         nfds_t count = 0;
         const int wake_fd = host_wake_fd();
         if (wake_fd >= 0) {
@@ -76,6 +76,9 @@ void host_sleep_until(int64_t deadline_ns, bool wake_on_key, bool exact) {
             fds[count++] = {event_fd, POLLIN, 0};
         } else if (host_display_polled()) {
             wake = std::min(wake, now + EVENT_POLL_NS);
+        }
+        if (const int write_fd = host_display_write_fd(); write_fd >= 0) {
+            fds[count++] = {write_fd, POLLOUT, 0};
         }
         const int stdin_fd = wake_on_key ? host_stdin_wait_fd() : -1;
         if (stdin_fd >= 0) {

@@ -28,6 +28,9 @@ public:
     // A descriptor that becomes readable when events arrive, or -1 to be
     // polled every few milliseconds instead.
     virtual int event_fd() { return -1; }
+    // A descriptor the presenter is waiting to write more to, or -1: the
+    // waits also wake when it can take more, and then poll_events sends it.
+    virtual int write_fd() { return -1; }
     // Whether it has events at all; one without (nothing to poll) lets the
     // waits sleep through.
     virtual bool has_events() { return true; }

@@ -31,6 +31,27 @@ void put_utf8(uint32_t c, std::string& out) {
     }
 }
 
+// A number in decimal, without the formatting of printf (a frame holds tens
+// of thousands of them).
+void put_decimal(uint32_t value, std::string& out) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0) out += digits[--count];
+}
+
+int decimal_length(uint32_t value) {
+    int length = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++length;
+    }
+    return length;
+}
+
 // The characters of a UTF-8 text, as one cell each: what is not one
 // character a cell wide on every terminal (a control, a broken sequence,
 // the wide scripts and the marks that join the one before) is a '?'.
@@ -111,6 +132,8 @@ private:
         screen_height_ = screen.height;
         split(screen.width, width, columns_);
         split(screen.height, pixel_rows, rows_);
+        single_columns_ = true;
+        for (int x = 0; x < width; ++x) single_columns_ &= columns_[2 * x + 1] == columns_[2 * x] + 1;
         sums_.assign(static_cast<size_t>(width) * 3, 0);
         means_.assign(static_cast<size_t>(width), 0);
         upper_.assign(static_cast<size_t>(width), 0);
@@ -126,9 +149,16 @@ private:
     }
 
     const uint32_t* mean_row(const IndexedScreen& screen, const uint32_t* rgb, int pixel_row) {
-        std::fill(sums_.begin(), sums_.end(), 0);
         const int first_row = rows_[2 * pixel_row];
         const int end_row = rows_[2 * pixel_row + 1];
+        if (single_columns_ && end_row == first_row + 1) {
+            // One screen pixel each (a scene at the terminal's own size):
+            // its colour is the mean.
+            const uint8_t* line = screen.row(first_row);
+            for (int x = 0; x < width_; ++x) means_[x] = rgb[line[columns_[2 * x]]];
+            return means_.data();
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
         for (int sy = first_row; sy < end_row; ++sy) {
             const uint8_t* line = screen.row(sy);
             for (int x = 0; x < width_; ++x) {
@@ -159,6 +189,7 @@ private:
     int screen_height_ = 0;
     std::vector<int> columns_;  // first and end screen column of each pixel column
     std::vector<int> rows_;     // first and end screen row of each pixel row
+    bool single_columns_ = false;  // every pixel column one screen column
     std::vector<uint32_t> sums_;
     std::vector<uint32_t> means_;
     std::vector<uint32_t> upper_;
@@ -223,6 +254,7 @@ int nearest_terminal_colour(uint32_t rgb, TerminalColours colours) {
 }
 
 void TerminalFrame::forget() {
+    last_drawn_ = false;
     shown_.clear();
     cols_ = rows_ = 0;
     pen_fg_ = pen_bg_ = -1;
@@ -256,31 +288,44 @@ void TerminalFrame::to_palette(std::vector<TerminalCell>& cells) {
 }
 
 void TerminalFrame::put_colour(bool foreground, uint32_t colour, std::string& out) const {
-    char text[24];
-    int length = 0;
     switch (colours_) {
         case TerminalColours::direct:
-            length = std::snprintf(text, sizeof text, "%d;2;%u;%u;%u", foreground ? 38 : 48, (colour >> 16) & 0xFF,
-                                   (colour >> 8) & 0xFF, colour & 0xFF);
+            out += foreground ? "38;2;" : "48;2;";
+            put_decimal((colour >> 16) & 0xFF, out);
+            out += ';';
+            put_decimal((colour >> 8) & 0xFF, out);
+            out += ';';
+            put_decimal(colour & 0xFF, out);
             break;
         case TerminalColours::palette256:
-            length = std::snprintf(text, sizeof text, "%d;5;%u", foreground ? 38 : 48, colour);
+            out += foreground ? "38;5;" : "48;5;";
+            put_decimal(colour, out);
             break;
         case TerminalColours::palette16:
         case TerminalColours::palette8:
             // 30..37 and 40..47, the bright half as 90..97 and 100..107.
-            length = std::snprintf(text, sizeof text, "%u",
-                                   (colour < 8 ? 30 : 82) + (foreground ? 0 : 10) + colour);
+            put_decimal((colour < 8 ? 30 : 82) + (foreground ? 0 : 10) + colour, out);
             break;
     }
-    out.append(text, static_cast<size_t>(length));
 }
 
 void TerminalFrame::put_cell(int row, int col, const TerminalCell& cell, std::string& out) {
     if (row != cursor_row_ || col != cursor_col_) {
-        char move[24];
-        const int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, col + 1);
-        out.append(move, static_cast<size_t>(length));
+        // Forward on the same row when that is shorter than the position.
+        const auto r = static_cast<uint32_t>(row + 1), c = static_cast<uint32_t>(col + 1);
+        const bool forward = row == cursor_row_ && col > cursor_col_ &&
+                             decimal_length(static_cast<uint32_t>(col - cursor_col_)) <
+                                 decimal_length(r) + 1 + decimal_length(c);
+        out += "\x1b[";
+        if (forward) {
+            put_decimal(static_cast<uint32_t>(col - cursor_col_), out);
+            out += 'C';
+        } else {
+            put_decimal(r, out);
+            out += ';';
+            put_decimal(c, out);
+            out += 'H';
+        }
     }
     const bool fg_needed = cell.glyph != SPACE && pen_fg_ != cell.fg;
     const bool bg_needed = pen_bg_ != cell.bg;
@@ -333,22 +378,66 @@ void TerminalFrame::draw(const IndexedScreen& screen, TerminalRenderer& renderer
     }
     if (colours_ != TerminalColours::direct) to_palette(next_);
 
+    changed_.clear();
+    for (size_t k = 0; k < cells; ++k) {
+        if (shown_.empty() || !(shown_[k] == next_[k])) changed_.push_back(static_cast<uint32_t>(k));
+    }
+    last_drawn_ = false;
+    if (changed_.empty()) return;
+
+    // Two ways to write the changed cells, the shorter one sent: in screen
+    // order, where neighbours need no cursor move but each change of colour
+    // a colour sequence; or grouped by colour (background, then foreground,
+    // a space's foreground being any), where a group's cells share one
+    // colour sequence and take a cursor move instead. A terminal's work
+    // follows the sequences, and colour sequences cost it most: an animation
+    // that moves few colours over many cells sends far less the second way.
+    const int64_t pen_fg = pen_fg_, pen_bg = pen_bg_;
+    pen_before_fg_ = pen_fg;
+    pen_before_bg_ = pen_bg;
     const size_t start = out.size();
     out += "\x1b[?2026h";
-    const size_t body = out.size();
-    cursor_row_ = cursor_col_ = -1;
-    for (int row = 0; row < rows; ++row) {
-        for (int col = 0; col < cols; ++col) {
-            const size_t k = static_cast<size_t>(row) * cols + col;
-            if (shown_.empty() || !(shown_[k] == next_[k])) {
-                put_cell(row, col, next_[k], out);
-            }
-        }
+    emit(changed_, out);
+    const int64_t screen_fg = pen_fg_, screen_bg = pen_bg_;
+    const size_t screen_order_size = out.size() - start;
+
+    by_colour_.clear();
+    for (const uint32_t k : changed_) {
+        const TerminalCell& cell = next_[k];
+        const uint64_t fg = cell.glyph == SPACE ? 0 : uint64_t{cell.fg} + 1;
+        by_colour_.push_back({(uint64_t{cell.bg} << 25) | fg, k});
     }
-    if (out.size() == body) {
+    std::sort(by_colour_.begin(), by_colour_.end());
+    grouped_.clear();
+    for (const auto& entry : by_colour_) grouped_.push_back(entry.second);
+    pen_fg_ = pen_fg;
+    pen_bg_ = pen_bg;
+    scratch_.assign("\x1b[?2026h");
+    emit(grouped_, scratch_);
+    if (scratch_.size() < screen_order_size) {
         out.resize(start);
-        return;
+        out += scratch_;
+    } else {
+        pen_fg_ = screen_fg;
+        pen_bg_ = screen_bg;
     }
     out += "\x1b[?2026l";
     shown_.swap(next_);
+    last_drawn_ = true;
+}
+
+void TerminalFrame::retract() {
+    if (!last_drawn_) return;
+    // next_ still holds the cells from before that draw.
+    shown_.swap(next_);
+    pen_fg_ = pen_before_fg_;
+    pen_bg_ = pen_before_bg_;
+    last_drawn_ = false;
+}
+
+void TerminalFrame::emit(const std::vector<uint32_t>& order, std::string& out) {
+    cursor_row_ = cursor_col_ = -1;
+    for (const uint32_t k : order) {
+        put_cell(static_cast<int>(k / cols_), static_cast<int>(k % cols_), next_[k], out);
+    }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/screen/screen.h"
@@ -83,12 +84,18 @@ public:
     void draw(const IndexedScreen& screen, TerminalRenderer& renderer, int cols, int rows, std::string& out);
     // What the terminal shows is no longer known: the next draw sends every cell.
     void forget();
+    // Takes back the last draw that sent something, whose text was never
+    // sent: the next draw starts from the cells before it. Once only.
+    void retract();
     // The colours the frame is drawn with (direct until set); a change
     // draws every cell again.
     void set_colours(TerminalColours colours);
 
 private:
     void put_cell(int row, int col, const TerminalCell& cell, std::string& out);
+    // Writes the cells of next_ at the indices of order, from an unknown
+    // cursor position and the pen as it stands.
+    void emit(const std::vector<uint32_t>& order, std::string& out);
     void put_colour(bool foreground, uint32_t colour, std::string& out) const;
     // Every cell's colours turned into palette entries, on a palette terminal.
     void to_palette(std::vector<TerminalCell>& cells);
@@ -98,11 +105,20 @@ private:
     std::vector<TerminalCell> shown_;
     std::vector<TerminalCell> next_;
     std::vector<TerminalCell> picture_;
+    // The changed cells of a draw, in screen order and grouped by colour.
+    std::vector<uint32_t> changed_;
+    std::vector<std::pair<uint64_t, uint32_t>> by_colour_;
+    std::vector<uint32_t> grouped_;
+    std::string scratch_;
     TerminalColours colours_ = TerminalColours::direct;
     std::unordered_map<uint32_t, uint8_t> nearest_;
     // The terminal's pen and cursor while a frame is written; -1 unknown.
     int64_t pen_fg_ = -1;
     int64_t pen_bg_ = -1;
+    // The pen before the last draw, and whether that draw can be taken back.
+    int64_t pen_before_fg_ = -1;
+    int64_t pen_before_bg_ = -1;
+    bool last_drawn_ = false;
     int cursor_row_ = -1;
     int cursor_col_ = -1;
 };

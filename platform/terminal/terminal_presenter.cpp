@@ -6,10 +6,13 @@
 // changes.
 //
 // Frames go out through a descriptor of the terminal's own that never
-// blocks. At most one frame is in flight: while the terminal is still taking
-// the previous one, new frames are dropped, and the newest screen is drawn
-// once it has drained. The keys come from standard input, which the program
-// reads.
+// blocks; the waits wake as soon as the terminal takes more. Behind the
+// frame in flight waits at most one more, so the terminal always has the
+// next one when it is done with the last: a new screen while both are there
+// is folded into the waiting frame (drawn again from the frame in flight to
+// the newest screen) instead of queued, so a slow terminal gets fewer
+// frames, never a backlog. The keys come from standard input, which the
+// program reads.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -112,6 +115,7 @@ public:
         frame_.forget();
         pending_.clear();
         pending_at_ = 0;
+        waiting_.clear();
         dropped_ = false;
         terminal_switched = 1;
         write_control(ENTER, sizeof ENTER - 1);
@@ -120,9 +124,22 @@ public:
 
     void present(const IndexedScreen& screen) override {
         if (!flush()) {
-            dropped_ = true;  // drawn once the terminal has taken the frame in flight
+            if (resized_) {
+                // Drawn whole once the frame in flight is out.
+                dropped_ = true;
+                return;
+            }
+            // Behind the frame in flight one frame waits; a newer screen is
+            // folded into it: drawn again from where the frame in flight
+            // leaves the terminal to this screen.
+            if (!waiting_.empty()) {
+                frame_.retract();
+                waiting_.clear();
+            }
+            frame_.draw(screen, *renderer_, cols_, rows_, waiting_);
             return;
         }
+        dropped_ = false;
         if (resized_) {
             resized_ = false;
             read_size();
@@ -152,9 +169,10 @@ public:
         }
     }
 
-    // While a frame is in flight the waits poll every few milliseconds to
-    // send the rest of it; otherwise they only wake for a resize.
-    int event_fd() override { return in_flight() ? -1 : resize_pipe[0]; }
+    // The waits wake for a resize, and while a frame is in flight as soon
+    // as the terminal can take more of it.
+    int event_fd() override { return resize_pipe[0]; }
+    int write_fd() override { return in_flight() ? (out_fd_ >= 0 ? out_fd_ : STDOUT_FILENO) : -1; }
 
     int64_t refresh_ns() override { return FRAME_NS; }
 
@@ -168,6 +186,7 @@ public:
         // sequence of it the terminal got only in part.
         pending_.clear();
         pending_at_ = 0;
+        waiting_.clear();
         write_control(LEAVE, sizeof LEAVE - 1);
         terminal_switched = 0;
         if (resize_pipe[0] >= 0) {
@@ -192,10 +211,15 @@ public:
 private:
     bool in_flight() const { return pending_at_ < pending_.size(); }
 
-    // Sends what the terminal takes of the frame in flight without waiting;
-    // true once all of it is out.
+    // Sends what the terminal takes of the frame in flight, and then of the
+    // one waiting behind it, without waiting; true once all of it is out.
     bool flush() {
-        while (in_flight()) {
+        while (in_flight() || !waiting_.empty()) {
+            if (!in_flight()) {
+                pending_.swap(waiting_);
+                waiting_.clear();
+                pending_at_ = 0;
+            }
             // Without a descriptor of its own (no /proc, no terminal name)
             // the frame goes to standard output as it is, blocking or not.
             const int fd = out_fd_ >= 0 ? out_fd_ : STDOUT_FILENO;
@@ -226,6 +250,8 @@ private:
     int out_fd_ = -1;
     std::string pending_;
     size_t pending_at_ = 0;
+    // The whole frame that goes out after pending_, or empty.
+    std::string waiting_;
     bool dropped_ = false;
     bool resized_ = false;
     int cols_ = FALLBACK_COLS;

@@ -157,6 +157,9 @@ void platform_exit(int status) {
 
 const char* platform_program_path(const char* argument0) { return argument0; }
 
+// The page has the settings file beside the program only.
+const char* platform_settings_place(int16_t) { return nullptr; }
+
 void* platform_alloc(size_t size) { return std::malloc(size); }
 
 void platform_free(void* block) { std::free(block); }

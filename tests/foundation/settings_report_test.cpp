@@ -27,11 +27,12 @@ struct ProgramDir {
     }
     // A showing with -i and no display: the first key passes the report's
     // prompt, the second ends the showing at once.
-    process::Result report(const std::vector<std::string>& args) const {
+    process::Result report(const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& env = {}) const {
         std::vector<std::string> all = {"-i"};
         all.insert(all.end(), args.begin(), args.end());
         all.push_back(dir + "/p.bmp");
-        return foundation::run({.args = all, .display = "none", .stdin_data = "xx", .program = program});
+        return foundation::run({.args = all, .display = "none", .stdin_data = "xx", .program = program, .env = env});
     }
 };
 
@@ -44,6 +45,48 @@ void expect_showing_ended(const process::Result& result) {
 std::string speed_report(int frame_ms) {
     return "Number of colors in animation: 56\nAnimation speed: " + std::to_string(frame_ms) +
            " msec/frame\n" + foundation::PRESS_KEY_LINE;
+}
+
+// Installed, the program lies among the system's programs: without a file
+// beside it, the person's settings file is read ($XDG_CONFIG_HOME, by
+// default ~/.config), the first place that has one.
+TEST(SettingsFile, BesideTheProgramFirstThenThePersonsConfigFolder) {
+    const ProgramDir here;
+    here.picture(200, 0);
+    const std::string config = process::temp_dir(), home = process::temp_dir();
+    const auto put = [](const std::string& path, const std::optional<std::string>& content) {
+        std::filesystem::remove(path);
+        if (!content) return;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        fixture::write_file(path, std::vector<uint8_t>(content->begin(), content->end()));
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> beside, config_home, dot_config;
+        bool config_home_set;
+        int frame_ms;
+    };
+    const Case cases[] = {
+        {"beside the program wins", "40", "250", "300", true, 40},
+        {"an empty file beside the program still wins", "", "250", "300", true, 100},
+        {"then XDG_CONFIG_HOME", std::nullopt, "250", "300", true, 250},
+        {"XDG_CONFIG_HOME without a file: no further look in ~/.config", std::nullopt, std::nullopt, "300", true,
+         100},
+        {"XDG_CONFIG_HOME unset: ~/.config", std::nullopt, "250", "300", false, 300},
+        {"none anywhere", std::nullopt, std::nullopt, std::nullopt, false, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        here.settings(c.beside);
+        put(config + "/tintwave/tintwave.ini", c.config_home);
+        put(home + "/.config/tintwave/tintwave.ini", c.dot_config);
+        std::map<std::string, std::string> env = {{"HOME", home}};
+        // A relative XDG_CONFIG_HOME counts as unset.
+        env["XDG_CONFIG_HOME"] = c.config_home_set ? config : "relative/folder";
+        const auto result = here.report({}, env);
+        expect_showing_ended(result);
+        EXPECT_EQ(result.out, speed_report(c.frame_ms));
+    }
 }
 
 TEST(SettingsFile, GivesTheFrameTimeThatOptionsScale) {

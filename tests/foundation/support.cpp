@@ -28,8 +28,11 @@ const char* const PRESS_KEY_LINE = "Press <key> to continue, <key> again after v
 process::Result run(const Run& run) {
     std::vector<std::string> argv = {run.program};
     argv.insert(argv.end(), run.args.begin(), run.args.end());
+    static const std::string no_settings = process::temp_dir();
+    std::map<std::string, std::string> env = {{"TINTWAVE_DISPLAY", run.display}, {"XDG_CONFIG_HOME", no_settings}};
+    for (const auto& [name, value] : run.env) env[name] = value;
     return process::run({.argv = argv,
-                         .env = {{"TINTWAVE_DISPLAY", run.display}},
+                         .env = env,
                          .stdin_data = run.stdin_data,
                          .cwd = run.cwd,
                          .file_size_limit = run.file_size_limit,

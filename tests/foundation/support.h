@@ -4,6 +4,7 @@
 #ifndef TINTWAVE_TESTS_FOUNDATION_SUPPORT_H
 #define TINTWAVE_TESTS_FOUNDATION_SUPPORT_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Run {
     std::string cwd;                     // empty: the test's own
     long file_size_limit = -1;
     std::string program = process::tintwave_path();
+    // More of the environment; XDG_CONFIG_HOME is an empty folder unless
+    // given, so a settings file of the person running the tests is not read.
+    std::map<std::string, std::string> env;
 };
 
 process::Result run(const Run& run);

@@ -19,5 +19,6 @@ int32_t timer_ticks() { return 0; }
 void timer_pause() {}
 void delay_ms(uint16_t) {}
 const char* platform_program_path(const char* argument0) { return argument0; }
+const char* platform_settings_place(int16_t) { return nullptr; }
 void* platform_alloc(size_t size) { return malloc(size); }
 void platform_free(void* block) { free(block); }

@@ -343,6 +343,9 @@ const char* platform_program_path(const char* argument0) {
     return argument0;
 }
 
+// The scripted runs have the settings file beside the program only.
+const char* platform_settings_place(int16_t) { return nullptr; }
+
 void* platform_alloc(size_t size) {
     record(scripted::ALLOC, static_cast<int32_t>(size));
     return scripted::script.adapter.alloc_fails ? nullptr : std::malloc(size);

@@ -232,6 +232,40 @@ TEST(TerminalColours, TheOverrideThenColortermThenTerminfoChoose) {
     }
 }
 
+// Cells that change to few colours, scattered so that neighbours on a row
+// alternate between them: the frame goes out grouped by colour, one colour
+// sequence a colour and a cursor move a cell, not a colour sequence a cell.
+TEST(TerminalFrame, ScatteredCellsOfFewColoursShareTheirColourSequences) {
+    TestScreen test(400);
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            // Every other cell of 8 x 8 pixels (the cells of 80 x 50) in
+            // entries 250 and 251 by turns, the rest in entry 10.
+            const int cx = x / 8, cy = y / 8;
+            test.vram[static_cast<size_t>(y) * 640 + x] =
+                static_cast<uint8_t>((cx + cy) % 2 ? 10 : 250 + (cx / 2 + cy) % 2);
+        }
+    }
+    test.set(10, 0x000000);
+    test.set(250, 0x102030);
+    test.set(251, 0x405060);
+    TerminalFrame frame;
+    auto renderer = make_half_block_renderer();
+    Screen shown(80, 50);
+    std::string out;
+    frame.draw(test.screen, *renderer, 80, 50, out);
+    shown.feed(out);
+    test.set(250, 0xA0B0C0);
+    test.set(251, 0xD0E0F0);
+    out.clear();
+    frame.draw(test.screen, *renderer, 80, 50, out);
+    shown.feed(out);
+    expect_shows(shown, test);
+    // Half the 4000 cells changed; a 24-bit colour sequence alone is about
+    // 18 bytes, a half block 3 and a move forward 4.
+    EXPECT_LT(out.size(), 2000u * 9) << "bytes for 2000 changed cells";
+}
+
 TEST(TerminalPresenter, ATerminalThatDoesNotReadGetsTheNewestScreenNotAQueue) {
     // A present that blocks on the full terminal would hang here for good.
     alarm(60);
@@ -255,7 +289,7 @@ TEST(TerminalPresenter, ATerminalThatDoesNotReadGetsTheNewestScreenNotAQueue) {
         for (int i = 250; i < 256; ++i) test.set(i, static_cast<uint32_t>(k * 37 + i * 1000));
         presenter->present(test.screen);
     }
-    const bool in_flight = presenter->event_fd() < 0;
+    const bool in_flight = presenter->write_fd() >= 0;
     // The terminal reads again: the frame in flight is finished, and the
     // newest screen drawn after it.
     std::string received;
@@ -263,11 +297,20 @@ TEST(TerminalPresenter, ATerminalThatDoesNotReadGetsTheNewestScreenNotAQueue) {
         for (int round = 0; round < 100; ++round) {
             received += drain(master);
             presenter->poll_events();
-            if (presenter->event_fd() >= 0) break;
+            if (presenter->write_fd() < 0) break;
         }
         received += drain(master);
     };
     read_all();
+    // What the terminal got is already the newest screen: each present while
+    // it did not read was folded into the frame waiting behind the one in
+    // flight.
+    Screen folded(100, 40);
+    folded.feed(received);
+    {
+        SCOPED_TRACE("before presenting again");
+        expect_shows(folded, test);
+    }
     presenter->present(test.screen);
     read_all();
     presenter->end();

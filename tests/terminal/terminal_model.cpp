@@ -112,6 +112,9 @@ void Screen::feed(const std::string& bytes) {
                 const std::vector<int> p = parameters(params);
                 row_ = std::max(1, p[0]) - 1;
                 col_ = p.size() > 1 ? std::max(1, p[1]) - 1 : 0;
+            } else if (final_byte == 'C') {
+                // Cursor forward, by 1 when no count is given.
+                col_ += std::max(1, parameters(params)[0]);
             } else if (final_byte == 'm') {
                 apply_sgr(parameters(params), fg_, bg_, unknown_sequence, kinds);
             } else {
