@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "cli/options.h"
 #include "cli/scene_info.h"
 #include "cli/whole_file.h"
@@ -358,10 +359,18 @@ std::vector<Entry> read_all(const Options& options, bool* all_read) {
     return entries;
 }
 
+// Paths from and to the UTF-8 names the program works with (on Windows a
+// path's narrow string is in the system's code page instead).
+fs::path path_of(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
+std::string name_of(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 fs::path program_dir() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : self.parent_path();
+    const char* self = platform_program_path(nullptr);
+    return self ? path_of(self).parent_path() : fs::path();
 }
 
 // The samples beside the program: the build tree's samples/ when run from
@@ -374,12 +383,12 @@ std::vector<std::string> gallery_files(std::string* looked_in) {
         std::vector<std::string> pictures;
         for (const fs::directory_entry& file : fs::directory_iterator(place, error)) {
             if (!file.is_regular_file(error)) continue;
-            const std::string extension = file.path().extension().string();
+            const std::string extension = name_of(file.path().extension());
             if (extension == ".bmp") {
-                pictures.push_back(file.path().string());
+                pictures.push_back(name_of(file.path()));
             } else if (std::find(std::begin(SCENE_EXTENSIONS), std::end(SCENE_EXTENSIONS), extension) !=
                        std::end(SCENE_EXTENSIONS)) {
-                scenes.push_back(file.path().string());
+                scenes.push_back(name_of(file.path()));
             }
         }
         if (scenes.empty() && pictures.empty()) continue;
@@ -388,11 +397,11 @@ std::vector<std::string> gallery_files(std::string* looked_in) {
         scenes.insert(scenes.end(), pictures.begin(), pictures.end());
         return scenes;
     }
-    *looked_in = (dir / "samples").string() + " or " + (dir / ".." / "share" / "tintwave").lexically_normal().string();
+    *looked_in = name_of(dir / "samples") + " or " + name_of((dir / ".." / "share" / "tintwave").lexically_normal());
     return {};
 }
 
-std::string title_of(const Entry& entry) { return fs::path(entry.name).filename().string() + " - Tintwave"; }
+std::string title_of(const Entry& entry) { return name_of(path_of(entry.name).filename()) + " - Tintwave"; }
 
 // Shows the entries until a key, the window, a signal or --seconds ends it.
 // False when there is no display to show them on.
@@ -536,7 +545,7 @@ int run(int argc, char** argv) {
     }
     // The viewer's pictures play at the viewer's pace: its settings file is
     // looked for beside the viewer, in this program's directory.
-    const std::string viewer = (program_dir() / "tintwave").string();
+    const std::string viewer = name_of(program_dir() / "tintwave");
     options.scene.viewer_program_path = viewer.c_str();
     if (options.files.empty()) {
         std::string looked_in;

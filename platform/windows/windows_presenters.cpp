@@ -7,9 +7,17 @@
 
 #include "platform/host/host.h"
 #include "platform/screen/null_presenter.h"
+#include "platform/window/window_presenter.h"
 #include "platform/windows/windows_presenters.h"
 
 namespace {
+
+// Another program's X window (the player's --root and --window-id): there
+// is none on Windows, so nothing can be shown there.
+class NoForeignWindow : public NullPresenter {
+public:
+    bool available() override { return false; }
+};
 
 std::unique_ptr<Presenter> chosen;
 Presenter* supplied = nullptr;
@@ -23,6 +31,8 @@ Presenter* keep_if_available(std::unique_ptr<Presenter> candidate) {
 }
 
 }  // namespace
+
+std::unique_ptr<Presenter> make_foreign_window_presenter(unsigned long) { return std::make_unique<NoForeignWindow>(); }
 
 std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }
 

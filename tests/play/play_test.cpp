@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "cli/scene_info.h"
@@ -34,6 +33,16 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+
+// The option's name as the manual's source writes it: every '-' as "\-".
+std::string manual_escaped(const std::string& option) {
+    std::string out;
+    for (char c : option) {
+        out += c == '-' ? std::string("\\-") : std::string(1, c);
+    }
+    return out;
+}
+
 TEST(PlayProgram, HelpPrintsTheUsageAndEveryOptionIsInTheManualPage) {
     const auto help = run_player({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -48,7 +57,7 @@ TEST(PlayProgram, HelpPrintsTheUsageAndEveryOptionIsInTheManualPage) {
                                                            std::string(option) == "help"
                                                        ? " \\-\\-"
                                                        : "I \\-\\-") +
-                              std::regex_replace(option, std::regex("-"), "\\-")),
+                              manual_escaped(option)),
                   std::string::npos)
             << option;
     }

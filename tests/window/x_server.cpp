@@ -110,6 +110,14 @@ XServer::XServer(int width, int height) : width_(width), height_(height) {
     XSetErrorHandler(ignore_x_error);
 }
 
+XServer::XServer(const std::string& display_name) : width_(0), height_(0), name_(display_name) {
+    display_ = XOpenDisplay(name_.c_str());
+    if (!display_) return;
+    width_ = DisplayWidth(display_, DefaultScreen(display_));
+    height_ = DisplayHeight(display_, DefaultScreen(display_));
+    XSetErrorHandler(ignore_x_error);
+}
+
 XServer::~XServer() {
     if (display_) XCloseDisplay(display_);
     if (pid_ > 0) {

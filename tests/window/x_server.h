@@ -32,6 +32,8 @@ public:
     // Starts Xvfb on a free display with one screen of width x height at
     // 24 bits; check ok() before use.
     XServer(int width, int height);
+    // Attaches to a running server (":N") that someone else started and ends.
+    explicit XServer(const std::string& display_name);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

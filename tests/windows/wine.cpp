@@ -1,15 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "tests/windows/wine.h"
 
+#include <fstream>
+
 namespace wine {
 
 std::string viewer_path() { return WINDOWS_VIEWER; }
 
 std::string player_path() { return WINDOWS_PLAYER; }
 
+std::string display() {
+    std::ifstream file(std::string(WINE_DIR) + "/display");
+    std::string name;
+    std::getline(file, name);
+    return name;
+}
+
 process::Result run(process::Command command) {
     command.argv.insert(command.argv.begin(), WINE_PROGRAM);
-    command.env["WINEPREFIX"] = WINE_PREFIX;
+    command.env["WINEPREFIX"] = std::string(WINE_DIR) + "/prefix";
+    command.env["DISPLAY"] = display();
     command.env["WINEDEBUG"] = "-all";
     command.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
     return process::run(command);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Running the Windows programs under Wine, in the one Wine prefix of the
-// test run (made by wine_prefix.sh before the tests, its server kept
-// running between them).
+// test run, on its one X server (both made by wine_prefix.sh before the
+// tests, kept running between them).
 #ifndef TINTWAVE_TESTS_WINDOWS_WINE_H
 #define TINTWAVE_TESTS_WINDOWS_WINE_H
 
@@ -15,9 +15,13 @@ namespace wine {
 std::string viewer_path();
 std::string player_path();
 
+// The test run's X server (":N"), where every Wine program's windows go.
+std::string display();
+
 // Runs command under Wine: argv[0] is the Windows program (a Linux path),
 // the rest its arguments; the environment gets the test run's prefix and
-// quiet Wine. The result's text keeps the program's own line ends.
+// display and quiet Wine. The result's text keeps the program's own line
+// ends.
 process::Result run(process::Command command);
 
 // Text with every CR LF as LF.

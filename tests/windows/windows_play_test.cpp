@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// tintwave-play.exe under Wine: --info on the sample scenes and pictures is
+// the Linux build's, word for word; files it cannot read get the Linux
+// build's lines (PNG and GIF one line of their own); and its full-screen
+// window, stopped with Space, shows a moment of the scene: every range at
+// one time that the stepping model gives, with black bars beside it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "platform/screen/screen.h"
+#include "tests/play/play_scenes.h"
+#include "tests/support/fixture.h"
+#include "tests/support/process.h"
+#include "tests/window/x_server.h"
+#include "tests/windows/wine.h"
+
+namespace {
+
+const char* const SAMPLES[] = {"harbour.lbm", "volcano.lbm", "fairground.lbm", "lake.bmp", "waterfall.bmp"};
+
+process::Result linux_player(const std::vector<std::string>& args, const std::string& cwd) {
+    std::vector<std::string> argv = {play_test::player_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return process::run({.argv = argv, .cwd = cwd});
+}
+
+process::Result windows_player(const std::vector<std::string>& args, const std::string& cwd,
+                               std::map<std::string, std::string> env = {}, double timeout_s = 30) {
+    std::vector<std::string> argv = {wine::player_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return wine::run({.argv = argv, .env = env, .cwd = cwd, .timeout_s = timeout_s});
+}
+
+TEST(WindowsPlayer, InfoOnTheSamplesIsTheLinuxBuilds) {
+    std::vector<std::string> args = {"--info"};
+    args.insert(args.end(), std::begin(SAMPLES), std::end(SAMPLES));
+    const auto expected = linux_player(args, SAMPLES_DIR);
+    const auto got = windows_player(args, SAMPLES_DIR);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    EXPECT_EQ(wine::unix_text(got.out), expected.out);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+}
+
+TEST(WindowsPlayer, FilesItCannotReadGetTheLinuxBuildsLines) {
+    const std::string dir = process::temp_dir();
+    fixture::write_file(dir + "/junk.lbm", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'J', 'U', 'N', 'K'});
+    fixture::write_file(dir + "/picture.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'});
+    std::filesystem::create_directory(dir + "/folder");
+    struct Case {
+        std::vector<std::string> args;
+        bool same_as_linux;
+        std::string err;  // when not the same: the Windows build's own line
+    };
+    const Case cases[] = {
+        {{"--info", "missing.lbm"}, true, ""},
+        {{"--info", "junk.lbm"}, true, ""},
+        {{"--info", "folder"}, true, ""},
+        {{"--speed", "9", "junk.lbm"}, true, ""},
+        {{"--bogus"}, true, ""},
+        {{"--info", "picture.gif"}, false, "picture.gif: PNG and GIF files are not read by the Windows programs\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const auto got = windows_player(c.args, dir);
+        EXPECT_EQ(got.status, 1);
+        if (c.same_as_linux) {
+            const auto expected = linux_player(c.args, dir);
+            EXPECT_EQ(wine::unix_text(got.err), expected.err);
+            EXPECT_EQ(got.status, expected.status);
+        } else {
+            EXPECT_EQ(wine::unix_text(got.err), c.err);
+        }
+    }
+}
+
+// The picture's pixels as the screen shows them, each read at the middle of
+// its place.
+play_test::Seen sample(const xtest::Image& shot, const xtest::Rect& place, const play_test::TestScene& scene) {
+    play_test::Seen seen;
+    for (int y = 0; y < scene.height; ++y) {
+        for (int x = 0; x < scene.width; ++x) {
+            seen.push_back(shot.at(place.x + static_cast<int>((x + 0.5) * place.width / scene.width),
+                                   place.y + static_cast<int>((y + 0.5) * place.height / scene.height)));
+        }
+    }
+    return seen;
+}
+
+TEST(WindowsPlayer, SpaceStopsTheFullScreenPictureAtOneMomentOfEveryRange) {
+    if (!iff::have_ppmtoilbm()) GTEST_SKIP() << "netpbm's ppmtoilbm is not installed";
+    xtest::XServer x(wine::display());
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    const play_test::TestScene scene = play_test::banded_scene();
+    const std::string file = play_test::write_scene(scene, dir, "scene.lbm");
+    auto playing = std::async(std::launch::async, [&] { return windows_player({"--seconds", "60", file}, dir, {}, 90); });
+    const auto window = x.wait_for_window("scene.lbm - Tintwave", 30);
+    ASSERT_TRUE(window) << "no window";
+    const xtest::Rect inside = x.window_rect(*window);
+    EXPECT_EQ(inside.width, x.width());
+    EXPECT_EQ(inside.height, x.height());
+    // The scene's 64 x 48 pixels are 1 : 2, so the picture is 2 : 3.
+    const ScreenPlace at = fit_picture(x.width(), x.height(), ScreenAspect{2, 3});
+    const xtest::Rect place = {at.x, at.y, at.width, at.height};
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(x.type_keys({"space"}));
+    // Once stopped, two shots a while apart agree.
+    play_test::Seen seen = sample(x.screenshot(inside), place, scene);
+    bool still = false;
+    for (int k = 0; k < 60 && !still; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        play_test::Seen now = sample(x.screenshot(inside), place, scene);
+        still = now == seen;
+        seen = std::move(now);
+    }
+    EXPECT_TRUE(still) << "the picture never stood still";
+    const std::vector<double> times = play_test::times_showing(scene, seen, false, 40);
+    EXPECT_FALSE(times.empty()) << "the screen shows a state the scene is in at no time";
+    if (!times.empty()) {
+        EXPECT_GE(times.back(), 1.5) << "stopped before it had played";
+    }
+    // The bars beside the picture are black.
+    const xtest::Image shot = x.screenshot(inside);
+    long lit = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int px = 0; px < shot.width; ++px) {
+            const bool near = px >= place.x - 1 && px <= place.x + place.width && y >= place.y - 1 &&
+                              y <= place.y + place.height;
+            if (!near && shot.at(px, y) != 0) ++lit;
+        }
+    }
+    EXPECT_EQ(lit, 0);
+    ASSERT_TRUE(x.type_keys({"q"}));
+    ASSERT_EQ(playing.wait_for(std::chrono::seconds(15)), std::future_status::ready) << "Q did not end it";
+    const process::Result result = playing.get();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(x.window_exists("scene.lbm - Tintwave"));
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+// tintwave.exe's window under Wine, on the test run's X server: stepped with
+// -k, each frame is the Linux build's frame of the same step, in a window
+// and full screen (with its black bars); closing the window ends the
+// showing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "platform/screen/screen.h"
+#include "tests/support/fixture.h"
+#include "tests/support/process.h"
+#include "tests/window/picture_check.h"
+#include "tests/window/x_server.h"
+#include "tests/windows/wine.h"
+
+namespace {
+
+const char TITLE[] = "Tintwave";
+constexpr int CYCLE_START = 200;
+
+// One of the two builds showing the fixture picture while the test looks.
+class Showing {
+public:
+    Showing(xtest::XServer& x, bool windows, const std::string& display, const std::vector<std::string>& options,
+            const std::string& picture)
+        : x_(x) {
+        std::vector<std::string> argv = {windows ? wine::viewer_path() : process::tintwave_path()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(picture);
+        process::Command command = {.argv = argv,
+                                    .env = {{"DISPLAY", x.name()},
+                                            {"TINTWAVE_DISPLAY", display},
+                                            {"TINTWAVE_RENDER", "software"}},
+                                    .unset_env = {"WAYLAND_DISPLAY", "TINTWAVE_MESSAGES"},
+                                    .timeout_s = 60};
+        result_ = std::async(std::launch::async, [command, windows] {
+            return windows ? wine::run(command) : process::run(command);
+        });
+    }
+    std::optional<process::Result> ended(double timeout_s = 10) {
+        if (result_.wait_for(std::chrono::duration<double>(timeout_s)) != std::future_status::ready) {
+            return std::nullopt;
+        }
+        return result_.get();
+    }
+    ~Showing() {
+        if (!result_.valid()) return;
+        for (int k = 0; k < 100 && result_.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready;
+             ++k) {
+            if (auto window = x_.wait_for_window(TITLE, 0)) x_.close_window(*window);
+        }
+        result_.wait();
+    }
+
+private:
+    xtest::XServer& x_;
+    std::future<process::Result> result_;
+};
+
+struct FrameCase {
+    const char* name;
+    const char* display;
+    std::vector<std::string> options;
+    int mode_height;
+};
+
+// Where the picture goes inside the window: all of the 960 x 720 window, or
+// the 4:3 middle of the whole screen.
+xtest::Rect place_of(const FrameCase& c, const xtest::XServer& x) {
+    if (std::string(c.display) == "window") return {0, 0, 960, 720};
+    const ScreenPlace at = fit_picture(x.width(), x.height(), ScreenAspect{4, 3});
+    return {at.x, at.y, at.width, at.height};
+}
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+// The screen as it stands once two shots a moment apart agree.
+xtest::Image settled(xtest::XServer& x, const xtest::Rect& inside) {
+    xtest::Image last = x.screenshot(inside);
+    for (int k = 0; k < 50; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        xtest::Image now = x.screenshot(inside);
+        if (now.rgb == last.rgb) return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
+// The frames after 0, 1, 3 and 7 steps, and how the window sat.
+struct Frames {
+    xtest::Rect inside{};
+    xtest::Rect place{};
+    std::vector<xtest::Image> shots;
+    std::optional<process::Result> result;
+};
+
+const int STEPS[] = {0, 1, 3, 7};
+
+Frames stepped_frames(bool windows, const FrameCase& c, const std::string& picture) {
+    Frames frames;
+    xtest::XServer x(wine::display());
+    EXPECT_TRUE(x.ok());
+    if (!x.ok()) return frames;
+    frames.place = place_of(c, x);
+    std::vector<std::string> options = {"-k"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    Showing showing(x, windows, c.display, options, picture);
+    const auto window = x.wait_for_window(TITLE, 30);
+    EXPECT_TRUE(window) << "no window";
+    if (!window) return frames;
+    frames.inside = x.window_rect(*window);
+    // A window of the initial size, or the whole screen.
+    const bool fullscreen = std::string(c.display) == "fullscreen";
+    EXPECT_EQ(frames.inside.width, fullscreen ? x.width() : 960);
+    EXPECT_EQ(frames.inside.height, fullscreen ? x.height() : 720);
+    int done = 0;
+    for (int steps : STEPS) {
+        if (steps > done) {
+            EXPECT_TRUE(x.type_keys(std::vector<std::string>(static_cast<size_t>(steps - done), "s")));
+            done = steps;
+        }
+        const auto check = xtest::wait_for_picture([&] { return x.screenshot(frames.inside); }, frames.place,
+                                                   c.mode_height, xtest::shown_colours(CYCLE_START, steps));
+        EXPECT_EQ(check.mismatches, 0) << (windows ? "Windows" : "Linux") << " after " << steps << " steps: "
+                                       << check.first;
+        frames.shots.push_back(settled(x, frames.inside));
+    }
+    // Any key but s ends a stepped showing.
+    EXPECT_TRUE(x.type_keys({"q"}));
+    frames.result = showing.ended(15);
+    EXPECT_FALSE(x.window_exists(TITLE)) << "the window stayed";
+    return frames;
+}
+
+// Whether the window pixel's centre falls within a hair of a boundary
+// between two screen pixels, where two sharp scalings may each take either
+// (the rule the window tests judge the Linux build by).
+bool on_boundary(const xtest::Rect& place, int mode_height, int x, int y) {
+    if (x < place.x || y < place.y || x >= place.x + place.width || y >= place.y + place.height) return false;
+    const auto near = [](double position) {
+        const double fraction = position - static_cast<long>(position);
+        return fraction < 0.02 || fraction > 0.98;
+    };
+    return near((x - place.x + 0.5) * 640.0 / place.width) || near((y - place.y + 0.5) * mode_height / place.height);
+}
+
+class WindowsFrames : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(WindowsFrames, EachSteppedFrameIsTheLinuxBuildsFrame) {
+    const FrameCase& c = GetParam();
+    const std::string dir = process::temp_dir();
+    const std::string picture = dir + "/p.bmp";
+    fixture::write_file(picture, fixture::picture({.cycle_start = CYCLE_START}));
+    const Frames windows = stepped_frames(true, c, picture);
+    const Frames linux = stepped_frames(false, c, picture);
+    ASSERT_TRUE(windows.result) << "the Windows showing did not end";
+    ASSERT_TRUE(linux.result) << "the Linux showing did not end";
+    EXPECT_EQ(windows.result->status, linux.result->status);
+    EXPECT_EQ(windows.result->out, linux.result->out);
+    EXPECT_EQ(windows.inside.width, linux.inside.width);
+    EXPECT_EQ(windows.inside.height, linux.inside.height);
+    ASSERT_EQ(windows.shots.size(), linux.shots.size());
+    for (size_t k = 0; k < windows.shots.size(); ++k) {
+        const xtest::Image& a = windows.shots[k];
+        const xtest::Image& b = linux.shots[k];
+        ASSERT_EQ(a.rgb.size(), b.rgb.size());
+        long different = 0;
+        size_t first = 0;
+        for (size_t p = 0; p < a.rgb.size(); ++p) {
+            const int px = static_cast<int>(p % static_cast<size_t>(a.width));
+            const int py = static_cast<int>(p / static_cast<size_t>(a.width));
+            if (a.rgb[p] != b.rgb[p] && !on_boundary(windows.place, c.mode_height, px, py) && different++ == 0) {
+                first = p;
+            }
+        }
+        EXPECT_EQ(different, 0) << "after " << STEPS[k] << " steps, of " << a.rgb.size() << " pixels; the first at ("
+                                << first % static_cast<size_t>(a.width) << ", " << first / static_cast<size_t>(a.width)
+                                << "): " << std::hex << a.rgb[first] << " against the Linux build's " << b.rgb[first];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, WindowsFrames,
+    testing::Values(FrameCase{"Window640x400", "window", {}, 400}, FrameCase{"Window640x480", "window", {"-b"}, 480},
+                    FrameCase{"FullScreen640x400", "fullscreen", {}, 400}),
+    [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
+TEST(WindowsWindow, ClosingTheWindowEndsTheShowingWithStatusZero) {
+    xtest::XServer x(wine::display());
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    fixture::write_file(dir + "/p.bmp", fixture::picture());
+    Showing showing(x, true, "window", {}, dir + "/p.bmp");
+    const auto window = x.wait_for_window(TITLE, 30);
+    ASSERT_TRUE(window);
+    x.close_window(*window);
+    const auto result = showing.ended(15);
+    ASSERT_TRUE(result) << "closing the window did not end the showing";
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_EQ(result->out, "");
+    EXPECT_FALSE(x.window_exists(TITLE));
+}
+
+}  // namespace
