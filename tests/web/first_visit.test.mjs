@@ -57,6 +57,29 @@ const counters = (page) => page.evaluate(() => {
   return { uploads: run.uploads, presents: run.presents, wakes: run.wakes, frameRequests: run.frameRequests };
 });
 
+test('a first visit asks for nothing the page does not have: its icon is the project\'s', async () => {
+  const page = await session.chromium.browser.newPage();
+  const refused = [];
+  page.on('response', (response) => { if (response.status() >= 400) refused.push(response.url()); });
+  await page.goto(session.server.url + 'index.html');
+  await waitForShowing(page);
+  const icon = await page.$eval('link[rel="icon"]', (link) => link.href);
+  const got = await page.evaluate(async (href) => {
+    const response = await fetch(href);
+    return { status: response.status, type: response.headers.get('content-type'),
+             bytes: Array.from(new Uint8Array(await response.arrayBuffer()).subarray(0, 8)) };
+  }, icon);
+  assert.equal(got.status, 200, icon);
+  assert.equal(got.type, 'image/png');
+  assert.deepEqual(got.bytes, [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'a PNG file');
+  const built = fs.readFileSync(path.join(WEB_DIR, new URL(icon).pathname.slice(1)));
+  assert.equal(digest(built), digest(fs.readFileSync(path.join(WEB_DIR, '..', 'desktop', 'tintwave.png'))),
+               'the desktop icon');
+  await pause(500);
+  assert.deepEqual(refused, []);
+  await page.close();
+});
+
 test('a first visit shows the first sample moving, frame for frame the program\'s', async () => {
   const page = await session.page();
   await waitForShowing(page);

@@ -22,7 +22,7 @@ export const WEB_FRAMES = fromEnvironment('TINTWAVE_WEB_FRAMES', 'tests/web/web_
 export const WAIT_MS = 60000;
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.bmp': 'image/bmp' };
+                '.bmp': 'image/bmp', '.png': 'image/png' };
 
 // Serves the built page's folder, and nothing outside it, on 127.0.0.1.
 export async function startServer() {
