@@ -152,7 +152,7 @@ TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
 }
 
 // A worlds file's --info: its palettes with their cycles and its timeline
-// after the base scene's lines; a mode the day lacks gets its line and
+// after the base scene's lines, all under the file's first line; a mode the day lacks gets its line and
 // status 1, the file is still described.
 // The viewer's own pictures are described in the viewer's words: its
 // motions are continuous and back and forth.
@@ -183,10 +183,12 @@ TEST(PlayProgram, InfoListsTheDay) {
     const auto listed = [&](const std::string& line) {
         return std::find(out.begin(), out.end(), line) != out.end();
     };
-    EXPECT_TRUE(listed("  night: 5-8 15.000 steps/s forward")) << result.out;
-    EXPECT_TRUE(listed("  day: no cycles")) << result.out;
-    EXPECT_TRUE(listed("  00:00 night")) << result.out;
-    EXPECT_TRUE(listed("  12:00 day")) << result.out;
+    // Under the file's first line, as its ranges are.
+    EXPECT_TRUE(listed("    night: 5-8 15.000 steps/s forward")) << result.out;
+    EXPECT_TRUE(listed("    day: no cycles")) << result.out;
+    EXPECT_TRUE(listed("    00:00 night")) << result.out;
+    EXPECT_TRUE(listed("    12:00 day")) << result.out;
+    for (size_t k = 1; k < out.size(); ++k) EXPECT_EQ(out[k].rfind("  ", 0), 0u) << out[k];
 
     const auto missing = run_player({"--info", "--mode", "rain", world}, NO_DISPLAY);
     EXPECT_EQ(missing.status, 1);

@@ -273,13 +273,14 @@ test('the player\'s keys: Space pauses, + and - change the speed by 1.25 within 
   for (let i = 0; i < 30; i++) await key('+');
   await pause(100);
   assert.deepEqual((await state()).speed, [8, 1]);
-  // N and P go through the scene list, with the same command line.
-  await key('n');
-  await page.waitForFunction(() => window.tintwave.scene.name === 'fairground.lbm' && window.tintwave.scene.opened);
-  await key('n');
-  await page.waitForFunction(() => window.tintwave.scene.name === 'harbour.lbm' && window.tintwave.scene.opened);
-  await key('p');
-  await page.waitForFunction(() => window.tintwave.scene.name === 'fairground.lbm' && window.tintwave.scene.opened);
+  // N and P go through the scene list, with the same command line, round
+  // it at the end.
+  for (const [k, name] of [['n', 'fairground.lbm'], ['n', 'valley.json'], ['n', 'valley_day.json'],
+                           ['n', 'harbour.lbm'], ['p', 'valley_day.json'], ['p', 'valley.json'],
+                           ['p', 'fairground.lbm']]) {
+    await key(k);
+    await page.waitForFunction((n) => window.tintwave.scene.name === n && window.tintwave.scene.opened, {}, name);
+  }
   await key('Escape');
   await page.waitForFunction(() => !window.tintwave.scene.playing);
   assert.match(await page.$eval('#status', (s) => s.textContent), /fairground\.lbm ended\./);
@@ -289,7 +290,8 @@ test('the player\'s keys: Space pauses, + and - change the speed by 1.25 within 
 test('every scene of the list plays; the command line\'s scene options reach the player', async () => {
   const page = await session.page('?picture=');
   const names = await page.$$eval('#scene option', (options) => options.map((o) => o.value).filter(Boolean));
-  assert.deepEqual(names, ['samples/harbour.lbm', 'samples/volcano.lbm', 'samples/fairground.lbm']);
+  assert.deepEqual(names, ['samples/harbour.lbm', 'samples/volcano.lbm', 'samples/fairground.lbm',
+                           'samples/valley.json', 'samples/valley_day.json']);
   for (const name of names) {
     await page.select('#scene', name);
     await page.$eval('#args', (field) => { field.value = '--speed 2 --blend'; });
@@ -306,7 +308,7 @@ test('every scene of the list plays; the command line\'s scene options reach the
   await page.waitForFunction(() => window.tintwave.scene.opened);
   assert.equal(await page.evaluate(() => window.tintwave.scene.ok), false);
   assert.match(await page.$eval('#console', (c) => c.textContent),
-               /^fairground\.lbm: A scene takes --blend, --speed X, --range .*, not -k\n$/);
+               /^valley_day\.json: A scene takes --blend, --speed X, --range .*, not -k\n$/);
   await page.close();
 });
 
