@@ -758,6 +758,62 @@ TEST(DayText, ClockTimesAndInfoLines) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), fade), lines.end());
 }
 
+// ---- The sample worlds ----
+
+TEST(DaySamples, TheValleyIsAWholeDayOfItsOwn) {
+    // The Maker file: 640 x 480, a palette for each hour of a clear and a
+    // rainy day, each with 8 cycles or more, two modes, and events whose
+    // overlays cross the whole picture.
+    const Bytes maker = fixture::read_file(std::string(SAMPLE_DIR) + "/valley.json");
+    const scene::Scene s = opening::read_scene(maker.data(), maker.size(), {});
+    ASSERT_TRUE(s.day);
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 480);
+    EXPECT_FALSE(s.day->timeline);
+    EXPECT_GE(s.day->palettes.size(), 4u);
+    for (const scene::DayPalette& palette : s.day->palettes) EXPECT_GE(palette.ranges.size(), 8u) << palette.name;
+    EXPECT_GE(s.day->modes.size(), 2u);
+    EXPECT_GE(scene::find_mode(*s.day, "clear"), 0);
+    EXPECT_GE(scene::find_mode(*s.day, "rain"), 0);
+    ASSERT_FALSE(s.day->events.empty());
+    for (const scene::DayEvent& event : s.day->events) {
+        const scene::Overlay& overlay = s.day->overlays[static_cast<size_t>(event.overlay)];
+        const int64_t left = std::min(event.start_x, event.end_x), right = std::max(event.start_x, event.end_x);
+        EXPECT_LE(left + overlay.width, 0) << event.name << " comes in from outside";
+        EXPECT_GE(right, s.width) << event.name << " goes out on the other side";
+    }
+    // A clear day changes its colours from each of these hours to the next,
+    // and the plan goes through both modes on some day.
+    scene::DayPlanner planner(s.day.get(), 0, scene::find_mode(*s.day, "clear"));
+    Palette last;
+    for (int hour : {3, 6, 9, 12, 18, 21}) {
+        const scene::DayState state = scene::day_state_at(s, planner, make_fraction(hour * 3600, 1));
+        EXPECT_NE(state.colours, last) << hour;
+        last = state.colours;
+    }
+    bool both = false;
+    for (uint64_t seed = 0; seed < 10 && !both; ++seed) {
+        const scene::DayPlan plan = scene::plan_day(*s.day, seed);
+        for (const scene::PlanStretch& stretch : plan.stretches) both = both || stretch.mode != plan.stretches[0].mode;
+    }
+    EXPECT_TRUE(both);
+    // The worlds file: the same valley at half the size, its timeline the
+    // clear day's.
+    const Bytes worlds = fixture::read_file(std::string(SAMPLE_DIR) + "/valley_day.json");
+    const scene::Scene small = opening::read_scene(worlds.data(), worlds.size(), {});
+    ASSERT_TRUE(small.day);
+    EXPECT_TRUE(small.day->timeline);
+    EXPECT_EQ(small.width, 320);
+    EXPECT_EQ(small.height, 240);
+    EXPECT_GE(small.day->palettes.size(), 4u);
+    EXPECT_GE(small.day->modes[0].keys.size(), 4u);
+    for (int y = 0; y < 240; y += 37) {
+        for (int x = 0; x < 320; x += 41) {
+            EXPECT_EQ(small.pixels[static_cast<size_t>(y) * 320 + x], s.pixels[static_cast<size_t>(2 * y) * 640 + 2 * x]);
+        }
+    }
+}
+
 // ---- Bad input ----
 
 struct BadDay {
