@@ -267,3 +267,44 @@ TEST(WindowsWindow, CtrlCEndsTheShowingAndTheWindowGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The title of the console window Wine's start makes for the viewer: its
+// path on drive Z:.
+std::string windows_path_title() {
+    std::string path = "Z:" + wine::viewer_path();
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+// Started with a console of its own, as from Explorer or the Start menu
+// (here by start, which makes one), the program hides that console and a
+// failed run's last line comes up in a message box; the run ends once the
+// box is closed, with its status.
+TEST(WindowsWindow, AFailedRunWithAConsoleOfItsOwnSaysSoInAMessageBox) {
+    xtest::XServer x(wine::display());
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    auto run = std::async(std::launch::async, [&] {
+        return wine::run({.argv = {"start", "/wait", "/unix", wine::viewer_path(), "missing-picture.bmp"},
+                          .cwd = dir,
+                          .timeout_s = 60});
+    });
+    const auto box = x.wait_for_window(TITLE, 30);
+    ASSERT_TRUE(box) << "no message box";
+    const xtest::Rect inside = x.window_rect(*box);
+    EXPECT_LT(inside.width, 700) << "a message box, not the picture's window";
+    EXPECT_FALSE(x.window_viewable(windows_path_title())) << "the console is shown";
+    // The box stays until it is closed.
+    EXPECT_EQ(run.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
+    x.close_window(*box);
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "closing the box did not end it";
+    const process::Result result = run.get();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(x.window_exists(TITLE));
+}
+
+}  // namespace
