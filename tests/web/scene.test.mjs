@@ -324,7 +324,11 @@ test('a picture without ranges plays with --range; files the player refuses get 
     { name: 'still.lbm', bytes: fs.readFileSync(file), args: '--range 2-9', ok: false,
       line: /^still\.lbm: --range 2-9 does not lie in the picture's 8-colour palette\n$/ },
     { name: 'still.lbm', bytes: fs.readFileSync(file), args: '--speed 9', ok: false,
-      line: /^still\.lbm: --speed takes a number from 1\/8 to 8 .*, not 9\n$/ },
+      line: /^still\.lbm: --speed takes a number from 0\.125 to 8, not 9\n$/ },
+    // Numbers are written one way, as on the host's command lines: a
+    // decimal, not a fraction.
+    { name: 'still.lbm', bytes: fs.readFileSync(file), args: '--speed 1/2', ok: false,
+      line: /^still\.lbm: --speed takes a number from 0\.125 to 8, not 1\/2\n$/ },
     { name: 'cut.lbm', bytes: fs.readFileSync(file).subarray(0, 40), args: '', ok: false, line: /^cut\.lbm: .+\n$/ },
     { name: 'picture.png', bytes: Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex'), args: '', ok: false,
       line: /^picture\.png: PNG\/GIF scenes are not read in the page\n$/ },
