@@ -31,8 +31,13 @@ void SceneScreen::bring_to(int64_t now_ns) {
 }
 
 void SceneScreen::take_line() {
-    screen_.line = showing_.line();
-    screen_.line_serial = showing_.line_serial();
+    // A copy of its own: the showing's text may change before the next
+    // present looks at the screen.
+    if (showing_.line_serial() != screen_.line_serial) {
+        screen_.line_serial = showing_.line_serial();
+        line_ = showing_.line() ? showing_.line() : "";
+    }
+    screen_.line = line_.empty() ? nullptr : line_.c_str();
 }
 
 }  // namespace player

@@ -8,6 +8,7 @@
 #define TINTWAVE_PLAYER_SCENE_SCREEN_H
 
 #include <cstdint>
+#include <string>
 
 #include "platform/host/host.h"
 #include "scene/scene.h"
@@ -32,6 +33,7 @@ private:
 
     showing::Showing showing_;
     uint64_t pixels_version_ = 0;
+    std::string line_;
     IndexedScreen screen_;
 };
 

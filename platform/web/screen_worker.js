@@ -77,8 +77,8 @@ let toldLine = -1;
 let toldMinute = -1;
 let toldAt = 0;
 // A fast day changes its minute many times a second; the status line
-// follows it at most this often.
-const MINUTE_TELL_MS = 500;
+// follows it once a second.
+const MINUTE_TELL_MS = 1000;
 
 function sceneModule() {
   if (!loading) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "cli/scene_info.h"
@@ -50,13 +51,12 @@ TEST(PlayProgram, HelpPrintsTheUsageAndEveryOptionIsInTheManualPage) {
     EXPECT_EQ(help.err, "");
     const auto bytes = fixture::read_file(MANUAL_PAGE);
     const std::string manual(bytes.begin(), bytes.end());
-    for (const char* option :
-         {"blend", "speed", "seconds", "range", "info", "help", "time", "day-length", "seed", "mode"}) {
+    // The options without a value are .B in the manual, the others .BI.
+    const std::set<std::string> flags = {"blend", "info", "help", "shuffle", "root"};
+    for (const char* option : {"blend", "speed", "seconds", "range", "info", "help", "time", "day-length", "seed",
+                               "mode", "next-after", "shuffle", "root", "window-id"}) {
         EXPECT_NE(help.out.find(std::string("--") + option), std::string::npos) << option;
-        EXPECT_NE(manual.find(std::string(".B") + (std::string(option) == "blend" || std::string(option) == "info" ||
-                                                           std::string(option) == "help"
-                                                       ? " \\-\\-"
-                                                       : "I \\-\\-") +
+        EXPECT_NE(manual.find(std::string(".B") + (flags.count(option) ? " \\-\\-" : "I \\-\\-") +
                               manual_escaped(option)),
                   std::string::npos)
             << option;

@@ -18,10 +18,12 @@ std::string display() {
 
 process::Result run(process::Command command) {
     command.argv.insert(command.argv.begin(), WINE_PROGRAM);
-    command.env["WINEPREFIX"] = std::string(WINE_DIR) + "/prefix";
-    command.env["DISPLAY"] = display();
+    command.env.try_emplace("WINEPREFIX", std::string(WINE_DIR) + "/prefix");
+    command.env.try_emplace("DISPLAY", display());
     command.env["WINEDEBUG"] = "-all";
-    command.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+    // No Mono or Gecko to install, and no menu entries on the Linux desktop
+    // for what a test installs.
+    command.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d";
     return process::run(command);
 }
 

@@ -20,7 +20,7 @@ std::string display();
 
 // Runs command under Wine: argv[0] is the Windows program (a Linux path),
 // the rest its arguments; the environment gets the test run's prefix and
-// display and quiet Wine. The result's text keeps the program's own line
+// display (unless the command names its own) and quiet Wine. The result's text keeps the program's own line
 // ends.
 process::Result run(process::Command command);
 

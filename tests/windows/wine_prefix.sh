@@ -10,7 +10,7 @@
 set -euo pipefail
 action=$1
 dir=$2
-export WINEPREFIX=$dir/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$dir/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 stop() {
   wineserver -k 2>/dev/null || true
   if [ -f "$dir/xvfb.pid" ]; then
