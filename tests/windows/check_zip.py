@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The Windows zip: one folder named after the version, holding the two
-programs (64-bit Windows executables), every sample, README.txt naming the
+programs (64-bit Windows executables whose version resource names the
+version and the licence), every sample, README.txt naming the
 version and LICENSE.txt with the project's licence, both with CR LF."""
 import sys
 import zipfile
@@ -20,6 +21,9 @@ with zipfile.ZipFile(zip_path) as archive:
         offset = int.from_bytes(head[0x3C:0x40], "little")
         assert head[:2] == b"MZ" and head[offset:offset + 4] == b"PE\0\0", program
         assert int.from_bytes(head[offset + 4:offset + 6], "little") == 0x8664, f"{program} is not x86-64"
+        # Its version resource names the project's version and licence.
+        for text in (version, "MIT licence"):
+            assert text.encode("utf-16-le") in head, f"{program}'s version resource lacks {text}"
     readme = archive.read(folder + "README.txt").decode("utf-8")
     assert f"Tintwave {version} for Windows" in readme, "README.txt does not name the version"
     licence = archive.read(folder + "LICENSE.txt")
