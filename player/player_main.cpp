@@ -574,8 +574,7 @@ int run(int argc, char** argv) {
             if (entry.scene.day) {
                 const int mode = options.mode.empty() ? -1 : scene::find_mode(*entry.scene.day, options.mode);
                 scene::DayPlanner planner(entry.scene.day.get(), day.seed, mode);
-                // Under the file's first line, as its ranges are.
-                for (const std::string& line : scene::describe_day(entry.scene, planner)) lines.push_back("  " + line);
+                for (std::string& line : scene::describe_day(entry.scene, planner)) lines.push_back(std::move(line));
             }
             for (size_t k = 0; k < lines.size(); ++k) {
                 std::printf("%s%s\n", k == 0 ? (entry.name + ": ").c_str() : "", lines[k].c_str());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 
 namespace scene {
 
@@ -339,9 +340,14 @@ const DayPlan& DayPlanner::plan(int64_t day_number) {
     if (found != plans_.end()) {
         return found->second;
     }
-    // Far-off days are not kept: a showing passes a few at a time.
-    if (plans_.size() > 64) {
-        plans_.clear();
+    // A showing passes a few days at a time: past 64, the day farthest from
+    // this one goes, so the plans of the days near it stay where they are.
+    if (plans_.size() >= 64) {
+        auto far = plans_.begin();
+        const auto last = std::prev(plans_.end());
+        const auto distance = [&](int64_t d) { return d > day_number ? d - day_number : day_number - d; };
+        if (distance(last->first) > distance(far->first)) far = last;
+        plans_.erase(far);
     }
     DayPlan plan;
     if (day_) {
@@ -556,22 +562,22 @@ std::vector<std::string> describe_day(const Scene& scene, DayPlanner& planner) {
     if (!day) {
         return lines;
     }
-    lines.push_back(std::to_string(day->palettes.size()) + " palette" + (day->palettes.size() == 1 ? "" : "s") +
+    lines.push_back("  " + std::to_string(day->palettes.size()) + " palette" + (day->palettes.size() == 1 ? "" : "s") +
                     " for the day:");
     for (const DayPalette& palette : day->palettes) {
-        lines.push_back("  " + palette.name + ": " + cycles_text(palette));
+        lines.push_back("    " + palette.name + ": " + cycles_text(palette));
     }
     if (day->timeline) {
         const DayMode& timeline = day->modes[0];
-        lines.push_back("timeline, " + std::to_string(timeline.keys.size()) + " time" +
+        lines.push_back("  timeline, " + std::to_string(timeline.keys.size()) + " time" +
                         (timeline.keys.size() == 1 ? "" : "s") + ":");
         for (const DayKey& key : timeline.keys) {
-            lines.push_back("  " + clock_text(key.start) + " " + day->palettes[static_cast<size_t>(key.palette)].name);
+            lines.push_back("    " + clock_text(key.start) + " " + day->palettes[static_cast<size_t>(key.palette)].name);
         }
         return lines;
     }
     for (size_t m = 0; m < day->modes.size(); ++m) {
-        std::string line = "mode " + mode_name(*day, static_cast<int>(m)) + ":";
+        std::string line = "  mode " + mode_name(*day, static_cast<int>(m)) + ":";
         for (const DayKey& key : day->modes[m].keys) {
             line.append(" ").append(clock_text(key.start)).append("-").append(clock_text(key.end));
             line.append(" ").append(day->palettes[static_cast<size_t>(key.palette)].name).append(";");
@@ -580,8 +586,8 @@ std::vector<std::string> describe_day(const Scene& scene, DayPlanner& planner) {
         lines.push_back(line);
     }
     const DayPlan& plan = planner.plan(0);
-    lines.push_back(planner.mode() >= 0 ? "the day's plan (one mode held):"
-                                        : "the day's plan (seed " + std::to_string(planner.first_seed()) + "):");
+    lines.push_back(planner.mode() >= 0 ? "  the day's plan (one mode held):"
+                                        : "  the day's plan (seed " + std::to_string(planner.first_seed()) + "):");
     // Mode changes and event starts and ends, in the order of the day.
     struct Line {
         int64_t at;
@@ -609,7 +615,7 @@ std::vector<std::string> describe_day(const Scene& scene, DayPlanner& planner) {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Line& a, const Line& b) { return a.at != b.at ? a.at < b.at : a.order < b.order; });
     for (const Line& entry : entries) {
-        lines.push_back("  " + clock_text(entry.at) + " " + entry.text);
+        lines.push_back("    " + clock_text(entry.at) + " " + entry.text);
     }
     return lines;
 }

@@ -146,7 +146,9 @@ uint64_t date_seed(int year, int month, int day_of_month);
 
 // The plans of the days a showing passes through: day 0 is the first, day
 // d takes the seed first_seed + d (negative d for days before, reached by
-// the keys), or holds `mode` (>= 0) all day. Plans are made once and kept.
+// the keys), or holds `mode` (>= 0) all day. Plans are made once and kept:
+// a plan given stays in place until 64 days farther from the day asked for
+// have been asked for.
 class DayPlanner {
 public:
     DayPlanner() = default;
@@ -226,7 +228,8 @@ bool parse_clock_time(const std::string& text, int64_t* seconds);
 // The lines --info prints for a scene's day: every palette with its cycles;
 // a timeline's times with their palettes; or the modes and the plan (mode
 // changes and fades; every event's starts and ends with its positions).
-// Empty for a scene without a day.
+// Each line is indented, to follow describe_scene's first line. Empty for a
+// scene without a day.
 std::vector<std::string> describe_day(const Scene& scene, DayPlanner& planner);
 
 }  // namespace scene

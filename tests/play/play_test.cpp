@@ -183,7 +183,8 @@ TEST(PlayProgram, InfoListsTheDay) {
     const auto listed = [&](const std::string& line) {
         return std::find(out.begin(), out.end(), line) != out.end();
     };
-    // Under the file's first line, as its ranges are.
+    // The day's lines follow the file's first line, indented under it.
+    EXPECT_TRUE(listed("  2 palettes for the day:")) << result.out;
     EXPECT_TRUE(listed("    night: 5-8 15.000 steps/s forward")) << result.out;
     EXPECT_TRUE(listed("    day: no cycles")) << result.out;
     EXPECT_TRUE(listed("    00:00 night")) << result.out;

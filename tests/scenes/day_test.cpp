@@ -732,8 +732,8 @@ TEST(DayText, ClockTimesAndInfoLines) {
     scene::DayPlanner world_planner(world.day.get(), 0);
     const std::vector<std::string> world_lines = scene::describe_day(world, world_planner);
     const std::vector<std::string> want = {
-        "2 palettes for the day:", "  night: 1-3 4.999 steps/s reverse", "  day: 1-2 15.000 steps/s back and forth",
-        "timeline, 3 times:", "  00:00 night", "  06:00 day", "  18:00 night"};
+        "  2 palettes for the day:", "    night: 1-3 4.999 steps/s reverse", "    day: 1-2 15.000 steps/s back and forth",
+        "  timeline, 3 times:", "    00:00 night", "    06:00 day", "    18:00 night"};
     EXPECT_EQ(world_lines, want);
     const scene::Scene maker = read_text(two_modes_with_events());
     scene::DayPlanner planner(maker.day.get(), 4);
@@ -748,10 +748,10 @@ TEST(DayText, ClockTimesAndInfoLines) {
     size_t flights = 0;
     for (const scene::PlanEvent& shown : plan.events) flights += shown.event == 0;
     EXPECT_EQ(listed, 2 * flights);
-    const std::string first_line = "  00:00 " + maker.day->modes[static_cast<size_t>(plan.stretches[0].mode)].name;
+    const std::string first_line = "    00:00 " + maker.day->modes[static_cast<size_t>(plan.stretches[0].mode)].name;
     EXPECT_NE(std::find(lines.begin(), lines.end(), first_line), lines.end());
     const scene::PlanStretch& change = plan.stretches[0];
-    const std::string fade = "  " + scene::clock_text(change.fade_start) + " fading from " +
+    const std::string fade = "    " + scene::clock_text(change.fade_start) + " fading from " +
                              maker.day->modes[static_cast<size_t>(change.mode)].name + " to " +
                              maker.day->modes[static_cast<size_t>(change.next)].name + " until " +
                              scene::clock_text(change.end);
