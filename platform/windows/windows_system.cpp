@@ -41,6 +41,46 @@ UINT saved_output_code_page = 0;
 
 const char* supplied_program_path = nullptr;
 
+// Whether the console is one the system made for this program alone (it was
+// started from Explorer, "Open with" or the Start menu, not from a prompt):
+// it is then hidden, and what the run wrote on it comes up in a message box
+// at the end instead.
+bool own_console = false;
+
+bool is_console(DWORD which) {
+    DWORD mode = 0;
+    const HANDLE handle = GetStdHandle(which);
+    return handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// The lines of text on the console's screen, down to the cursor's.
+std::vector<std::wstring> console_lines() {
+    std::vector<std::wstring> lines;
+    const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+        return lines;
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(output, &info) && info.dwSize.X > 0) {
+        std::wstring row(static_cast<size_t>(info.dwSize.X), L' ');
+        for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+            DWORD read = 0;
+            if (!ReadConsoleOutputCharacterW(output, row.data(), static_cast<DWORD>(row.size()), COORD{0, y}, &read)) {
+                break;
+            }
+            std::wstring line = row.substr(0, read);
+            line.erase(line.find_last_not_of(L' ') + 1);
+            lines.push_back(line);
+        }
+    }
+    CloseHandle(output);
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
+    return lines;
+}
+
 int64_t raw_counter() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
@@ -120,6 +160,14 @@ char** windows_start(int argc, wchar_t** wide_argv) {
     if (code_page != 0 && code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
         saved_output_code_page = code_page;
         std::atexit(restore_console);
+    }
+    // A console of its own, with the messages on it: hidden, not closed, so
+    // the messages still have somewhere to go.
+    DWORD processes[2];
+    own_console = GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1 &&
+                  is_console(STD_OUTPUT_HANDLE) && is_console(STD_ERROR_HANDLE);
+    if (own_console) {
+        ShowWindow(GetConsoleWindow(), SW_HIDE);
     }
     // Millisecond sleeps for the waits of the run.
     timeBeginPeriod(1);
@@ -203,11 +251,30 @@ void host_finish_signal() {
 void host_emergency_restore() { host_display_emergency_end(); }
 
 // ---- Messages ----
-// A console program's messages are on its console; nothing is kept here.
+// A console program's messages are on its console. Where nobody sees that
+// console (one of its own, hidden), they come up in a message box.
 
 void host_messages_begin(int) {}
 
-void host_messages_end(int) {}
+void host_messages_end(int status) {
+    if (!own_console) {
+        return;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const std::vector<std::wstring> lines = console_lines();
+    if (lines.empty()) {
+        return;
+    }
+    // A failure is its last line; a run that ended well and wrote text (the
+    // viewer's usage) shows all of it.
+    std::wstring text = lines.back();
+    if (status == 0) {
+        text.clear();
+        for (const std::wstring& line : lines) text += line + L"\n";
+    }
+    MessageBoxW(nullptr, text.c_str(), L"Tintwave", MB_OK | (status == 0 ? MB_ICONINFORMATION : MB_ICONERROR));
+}
 
 // ---- The seam's program path and files (the rest is host_platform.cpp) ----
 

@@ -71,6 +71,10 @@ struct FrameCase {
     const char* display;
     std::vector<std::string> options;
     int mode_height;
+    // A sample picture of the build, compared with the Linux build's frames
+    // alone; none: the fixture picture, whose frames are also checked
+    // against the colours its steps give.
+    const char* sample = nullptr;
 };
 
 // Where the picture goes inside the window: all of the 960 x 720 window, or
@@ -128,10 +132,15 @@ Frames stepped_frames(bool windows, const FrameCase& c, const std::string& pictu
             EXPECT_TRUE(x.type_keys(std::vector<std::string>(static_cast<size_t>(steps - done), "s")));
             done = steps;
         }
-        const auto check = xtest::wait_for_picture([&] { return x.screenshot(frames.inside); }, frames.place,
-                                                   c.mode_height, xtest::shown_colours(CYCLE_START, steps));
-        EXPECT_EQ(check.mismatches, 0) << (windows ? "Windows" : "Linux") << " after " << steps << " steps: "
-                                       << check.first;
+        if (c.sample) {
+            // Shown with no frame wait, so the steps are on the screen at once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        } else {
+            const auto check = xtest::wait_for_picture([&] { return x.screenshot(frames.inside); }, frames.place,
+                                                       c.mode_height, xtest::shown_colours(CYCLE_START, steps));
+            EXPECT_EQ(check.mismatches, 0) << (windows ? "Windows" : "Linux") << " after " << steps << " steps: "
+                                           << check.first;
+        }
         frames.shots.push_back(settled(x, frames.inside));
     }
     // Any key but s ends a stepped showing.
@@ -158,8 +167,12 @@ class WindowsFrames : public testing::TestWithParam<FrameCase> {};
 TEST_P(WindowsFrames, EachSteppedFrameIsTheLinuxBuildsFrame) {
     const FrameCase& c = GetParam();
     const std::string dir = process::temp_dir();
-    const std::string picture = dir + "/p.bmp";
-    fixture::write_file(picture, fixture::picture({.cycle_start = CYCLE_START}));
+    std::string picture = dir + "/p.bmp";
+    if (c.sample) {
+        picture = std::string(SAMPLES_DIR) + "/" + c.sample;
+    } else {
+        fixture::write_file(picture, fixture::picture({.cycle_start = CYCLE_START}));
+    }
     const Frames windows = stepped_frames(true, c, picture);
     const Frames linux = stepped_frames(false, c, picture);
     ASSERT_TRUE(windows.result) << "the Windows showing did not end";
@@ -169,6 +182,9 @@ TEST_P(WindowsFrames, EachSteppedFrameIsTheLinuxBuildsFrame) {
     EXPECT_EQ(windows.inside.width, linux.inside.width);
     EXPECT_EQ(windows.inside.height, linux.inside.height);
     ASSERT_EQ(windows.shots.size(), linux.shots.size());
+    ASSERT_FALSE(windows.shots.empty());
+    // The steps show: the last frame is not the first.
+    EXPECT_NE(windows.shots.front().rgb, windows.shots.back().rgb);
     for (size_t k = 0; k < windows.shots.size(); ++k) {
         const xtest::Image& a = windows.shots[k];
         const xtest::Image& b = linux.shots[k];
@@ -191,7 +207,9 @@ TEST_P(WindowsFrames, EachSteppedFrameIsTheLinuxBuildsFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Displays, WindowsFrames,
     testing::Values(FrameCase{"Window640x400", "window", {}, 400}, FrameCase{"Window640x480", "window", {"-b"}, 480},
-                    FrameCase{"FullScreen640x400", "fullscreen", {}, 400}),
+                    FrameCase{"FullScreen640x400", "fullscreen", {}, 400},
+                    FrameCase{"LakeWindow", "window", {"-f", "-f", "-f"}, 400, "lake.bmp"},
+                    FrameCase{"AuroraFullScreen640x480", "fullscreen", {"-b", "-f", "-f", "-f"}, 480, "aurora.bmp"}),
     [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 TEST(WindowsWindow, ClosingTheWindowEndsTheShowingWithStatusZero) {
@@ -245,6 +263,47 @@ TEST(WindowsWindow, CtrlCEndsTheShowingAndTheWindowGoes) {
     // 0xC000013A, of which a Linux parent sees the low byte.
     EXPECT_EQ(result->status, WINDOWS_CTRL_C_STATUS & 0xFF);
     EXPECT_EQ(result->out, "");
+    EXPECT_FALSE(x.window_exists(TITLE));
+}
+
+}  // namespace
+
+namespace {
+
+// The title of the console window Wine's start makes for the viewer: its
+// path on drive Z:.
+std::string windows_path_title() {
+    std::string path = "Z:" + wine::viewer_path();
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+// Started with a console of its own, as from Explorer or the Start menu
+// (here by start, which makes one), the program hides that console and a
+// failed run's last line comes up in a message box; the run ends once the
+// box is closed, with its status.
+TEST(WindowsWindow, AFailedRunWithAConsoleOfItsOwnSaysSoInAMessageBox) {
+    xtest::XServer x(wine::display());
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    auto run = std::async(std::launch::async, [&] {
+        return wine::run({.argv = {"start", "/wait", "/unix", wine::viewer_path(), "missing-picture.bmp"},
+                          .cwd = dir,
+                          .timeout_s = 60});
+    });
+    const auto box = x.wait_for_window(TITLE, 30);
+    ASSERT_TRUE(box) << "no message box";
+    const xtest::Rect inside = x.window_rect(*box);
+    EXPECT_LT(inside.width, 700) << "a message box, not the picture's window";
+    EXPECT_FALSE(x.window_viewable(windows_path_title())) << "the console is shown";
+    // The box stays until it is closed.
+    EXPECT_EQ(run.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
+    x.close_window(*box);
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "closing the box did not end it";
+    const process::Result result = run.get();
+    EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(x.window_exists(TITLE));
 }
 
