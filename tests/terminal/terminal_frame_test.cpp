@@ -333,4 +333,55 @@ TEST(TerminalPresenter, ATerminalThatDoesNotReadGetsTheNewestScreenNotAQueue) {
     expect_shows(shown, test);
 }
 
+// The on-screen line on the last row: white on black from the first
+// column, a space either side, cut at the terminal's width; what is not one
+// cell-wide character on every terminal (controls, escapes in a file's
+// name, broken UTF-8, wide and joining characters) shows as '?', so no
+// byte of a name reaches the terminal as a sequence; and once the line
+// has gone the row is the picture's again.
+TEST(TerminalFrame, TheLineGoesOnTheLastRowAndCarriesNoControls) {
+    const struct {
+        const char* line;
+        std::vector<uint32_t> shown;  // the cells from column 1
+    } cases[] = {
+        {"speed \u00d7 1.56", {'s', 'p', 'e', 'e', 'd', ' ', 0xD7, ' ', '1', '.', '5', '6', ' '}},
+        {"a\x1b[2Jb", {'a', '?', '[', '2', 'J', 'b', ' '}},
+        {"\x07\x9b\x7f", {'?', '?', '?', ' '}},
+        {"\xc3(\xe4\xb8", {'?', '(', '?', ' '}},  // a broken two-byte and a cut three-byte sequence
+        {"\xe4\xb8\xad e\xcc\x81", {'?', ' ', 'e', '?', ' '}},  // a wide character, a joining accent
+        {"caf\xc3\xa9.json", {'c', 'a', 'f', 0xE9, '.', 'j', 's', 'o', 'n', ' '}},
+    };
+    TestScreen test(400);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        test.screen.line = c.line;
+        const Screen shown = draw_fresh(test, 40, 20);
+        EXPECT_EQ(shown.at(0, 19).glyph, static_cast<uint32_t>(' '));
+        EXPECT_EQ(shown.at(0, 19).bg, 0);
+        for (size_t k = 0; k < c.shown.size(); ++k) {
+            const auto& cell = shown.at(static_cast<int>(k) + 1, 19);
+            EXPECT_EQ(cell.glyph, c.shown[k]) << "column " << k + 1;
+            EXPECT_EQ(cell.bg, 0) << "column " << k + 1;
+            if (cell.glyph != ' ') {
+                EXPECT_EQ(cell.fg, 0xFFFFFF) << "column " << k + 1;
+            }
+        }
+        EXPECT_FALSE(shown.unknown_sequence);
+    }
+    // Cut at the width of a narrow terminal.
+    test.screen.line = "a file name far longer than the terminal is wide";
+    EXPECT_EQ(draw_fresh(test, 12, 6).at(11, 5).glyph, static_cast<uint32_t>('e'));  // " a file name"
+    // Gone: the next frame draws the row as the picture is.
+    TerminalFrame frame;
+    auto renderer = make_half_block_renderer();
+    std::string out;
+    test.screen.line = "blend on";
+    frame.draw(test.screen, *renderer, 40, 20, out);
+    test.screen.line = nullptr;
+    frame.draw(test.screen, *renderer, 40, 20, out);
+    Screen shown(40, 20);
+    shown.feed(out);
+    expect_shows(shown, test);
+}
+
 }  // namespace

@@ -14,7 +14,12 @@ export WINEPREFIX=$dir/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;w
 stop() {
   wineserver -k 2>/dev/null || true
   if [ -f "$dir/xvfb.pid" ]; then
-    kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
+    # Only the server this script started: a process id may have been
+    # given to another program since.
+    pid=$(cat "$dir/xvfb.pid")
+    if tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -q "^Xvfb -displayfd"; then
+      kill "$pid" 2>/dev/null || true
+    fi
     rm -f "$dir/xvfb.pid" "$dir/display"
   fi
 }
