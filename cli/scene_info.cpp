@@ -4,14 +4,20 @@
 #include <cstdio>
 
 #include "formats/source_image.h"
+#include "opening/opening.h"
 
 namespace cli {
 
 namespace {
 
 const char* motion_text(const scene::Range& range) {
+    // The viewer's own pictures are named as the viewer names its motions:
+    // its continuous rotation moves each colour a place down, which a scene
+    // calls reverse.
+    const bool viewer_picture = range.origin == opening::VIEWER_PICTURE_ORIGIN;
     switch (range.motion) {
     case scene::Motion::cycle:
+        if (viewer_picture) return "continuous";
         return range.reverse ? "reverse" : "forward";
     case scene::Motion::swing:
         return "back and forth";

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "app/app.h"
 #include "base/platform.h"
 #include "base/run.h"
+#include "cli/conventions.h"
 #include "cli/whole_file.h"
 #include "picture/picture.h"
 #include "platform/host/host.h"
@@ -29,14 +32,15 @@ const char* const USAGE =
     "  --loop       cycle back and forth\n"
     "  --no-loop    cycle continuously (the default)\n"
     "  --reverse    cycle the other way\n"
-    "  --help       print this text\n";
+    "  --help       print this text\n"
+    "  --version    print the program's name and version\n";
 
 [[noreturn]] void refuse(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     exit_run(1);
 }
 
-// "A-B": two decimal numbers of up to three digits.
+// "A-B": two palette indices, decimal numbers from 0 to 255.
 bool parse_range(const char* text, convert::Settings& settings) {
     int values[2] = {0, 0};
     const char* p = text;
@@ -45,7 +49,7 @@ bool parse_range(const char* text, convert::Settings& settings) {
         for (; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits) {
             values[part] = values[part] * 10 + (*p - '0');
         }
-        if (digits == 0 || digits > 3 || *p != (part == 0 ? '-' : '\0')) {
+        if (digits == 0 || digits > 3 || values[part] > 255 || *p != (part == 0 ? '-' : '\0')) {
             return false;
         }
         ++p;
@@ -62,15 +66,35 @@ std::vector<uint8_t> read_input(const char* name) {
     case cli::FileRead::read:
         return std::move(file.bytes);
     case cli::FileRead::not_opened:
+        refuse(std::string("tintwave-convert: cannot open ") + name + ": " + std::strerror(file.error));
     case cli::FileRead::not_regular:
-        refuse(std::string("tintwave-convert: cannot open ") + name);
+        refuse(std::string("tintwave-convert: cannot open ") + name + ": not a regular file");
     case cli::FileRead::too_large:
         refuse(std::string(name) + ": the file is too large (over 64 MiB)");
     case cli::FileRead::failed:
     case cli::FileRead::ended_early:
         break;
     }
-    refuse(std::string("tintwave-convert: cannot read ") + name);
+    refuse(std::string("tintwave-convert: cannot read ") + name +
+           (file.result == cli::FileRead::failed ? ": " + std::string(std::strerror(file.error)) : ": it ended early"));
+}
+
+// The output is a Tintwave picture, a BMP file: a name whose extension names
+// another picture or video format would hide what the file is.
+void check_output_name(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    const char* dot = std::strrchr(slash ? slash + 1 : name, '.');
+    if (!dot) return;
+    std::string extension = dot + 1;
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char* const others[] = {"png", "gif", "lbm", "ilbm", "iff", "pbm", "jpg", "jpeg", "webp",
+                                  "json", "tif", "tiff", "mp4", "webm"};
+    for (const char* other : others) {
+        if (extension == other) {
+            refuse(std::string("tintwave-convert: ") + name + ": the output is a BMP file; name it " +
+                   std::string(name, static_cast<size_t>(dot - name)) + ".bmp");
+        }
+    }
 }
 
 // Writes the picture through the viewer's own parameter writer into a new
@@ -139,6 +163,9 @@ int main(int argc, char** argv) {
         if (arg == "--help") {
             std::fputs(USAGE, stdout);
             return 0;
+        } else if (arg == "--version") {
+            std::printf("%s\n", cli::version_line("tintwave-convert").c_str());
+            return 0;
         } else if (arg == "--loop") {
             settings.loop = true;
         } else if (arg == "--no-loop") {
@@ -148,11 +175,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--range" || arg.rfind("--range=", 0) == 0) {
             const char* value = arg == "--range" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 8;
             if (!value || !parse_range(value, settings)) {
-                refuse(std::string("tintwave-convert: --range needs two palette indices, as in --range 32-47") +
+                refuse(std::string("tintwave-convert: --range needs two palette indices from 0 to 255, as in --range 32-47") +
                        (value ? std::string(", not ") + value : ""));
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
-            refuse("tintwave-convert: unknown option " + arg + " (--help lists them)");
+            refuse(cli::unknown_option_line("tintwave-convert", arg));
         } else {
             names.push_back(argv[i]);
         }
@@ -163,6 +190,7 @@ int main(int argc, char** argv) {
     }
     const char* input_name = names[0];
     const char* output_name = names[1];
+    check_output_name(output_name);
 
     const std::vector<uint8_t> input = read_input(input_name);
     convert::Converted converted;

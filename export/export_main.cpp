@@ -20,6 +20,7 @@
 
 #include "base/platform.h"
 #include "base/run.h"
+#include "cli/conventions.h"
 #include "cli/options.h"
 #include "cli/whole_file.h"
 #include "formats/source_image.h"
@@ -94,9 +95,12 @@ void print_usage() {
         "  --range LOW-HIGH[:STEPS_PER_SECOND][:reverse]\n"
         "                    cycle these entries of a picture without ranges of its own\n"
         "                    (10 steps a second unless given; may be repeated)\n"
-        "  --max-loop L      hold one whole period when the scene repeats within L s (default 60)\n"
-        "  --seconds S       otherwise S seconds (default 10); when given, S seconds in any case\n"
-        "  --fps N           frames a second of a video (default 60) or of a blend (default 50)\n"
+        "  --max-loop L      hold one whole period when the scene repeats within L s (default 60;\n"
+        "                    above 0, at most 600)\n"
+        "  --seconds S       otherwise S seconds (default 10; above 0, at most 600); when given,\n"
+        "                    S seconds in any case\n"
+        "  --fps N           frames a second of a video (default 60) or of a blend (default 50),\n"
+        "                    1 to 120 (at most 50 for .gif)\n"
         "For scenes that follow the time of day (worlds and Living Worlds Maker files):\n"
         "  --time HH:MM[:SS]  the time of day of the first frame (default: the local time)\n"
         "  --day-length D    a whole day in D seconds, 1 to 86400 (default 86400); without\n"
@@ -107,7 +111,8 @@ void print_usage() {
         "For both:\n"
         "  --scale N   every pixel N x N, N = 1..8 (default 1)\n"
         "  --quiet     no progress, notes or result line; errors only\n"
-        "  --help      this text\n");
+        "  --help      this text\n"
+        "  --version   the program's name and version\n");
 }
 
 [[noreturn]] void fail(const std::string& line) {
@@ -155,6 +160,9 @@ Settings parse_arguments(int argc, char** argv) {
         if (argument == "--help") {
             print_usage();
             std::exit(0);
+        } else if (argument == "--version") {
+            std::printf("%s\n", cli::version_line("tintwave-export").c_str());
+            std::exit(0);
         } else if (argument == "--aspect") {
             settings.geometry.aspect = true;
             belongs(For::viewer);
@@ -162,13 +170,13 @@ Settings parse_arguments(int argc, char** argv) {
             settings.quiet = true;
         } else if (is("--scale")) {
             long scale = 0;
-            if (!parse_number(long_value("--scale"), 1, 8, &scale)) fail("Illegal parameter for option --scale");
+            if (!parse_number(long_value("--scale"), 1, 8, &scale)) fail("Illegal parameter for option --scale (1 to 8)");
             settings.geometry.scale = static_cast<int>(scale);
             settings.scene.scale = static_cast<int>(scale);
         } else if (is("--frame")) {
             belongs(For::viewer);
             if (!parse_number(long_value("--frame"), 0, 1000000000, &settings.frame)) {
-                fail("Illegal parameter for option --frame");
+                fail("Illegal parameter for option --frame (0 to 1000000000)");
             }
             settings.frame_given = true;
         } else if (argument == "--blend") {
@@ -228,7 +236,7 @@ Settings parse_arguments(int argc, char** argv) {
             errno = 0;
             const unsigned long long seed = text ? std::strtoull(text, &end, 10) : 0;
             if (!text || *text < '0' || *text > '9' || *end || errno) {
-                fail("Illegal parameter for option --seed (a whole number from 0)");
+                fail("Illegal parameter for option --seed (a whole number from 0 to 18446744073709551615)");
             }
             settings.scene.seed = seed;
             settings.seed_given = true;
@@ -250,7 +258,7 @@ Settings parse_arguments(int argc, char** argv) {
         } else if (is("--at")) {
             belongs(For::scene);
             if (!parse_decimal(long_value("--at"), Fraction{0, 1}, Fraction{1000000000, 1}, &settings.at)) {
-                fail("Illegal parameter for option --at (seconds from 0)");
+                fail("Illegal parameter for option --at (seconds, 0 to 1000000000)");
             }
             settings.at_given = true;
         } else if (argument.size() >= 2 && argument[0] == '-' && argument[1] != '-' &&
@@ -260,7 +268,7 @@ Settings parse_arguments(int argc, char** argv) {
             settings.viewer_letters.push_back(argument);
             if (argument == "-c" && i + 1 < argc) settings.viewer_letters.push_back(argv[++i]);
         } else if (argument.size() >= 2 && argument[0] == '-') {
-            fail("Illegal option: " + argument);
+            fail(cli::unknown_option_line("tintwave-export", argument));
         } else {
             names.push_back(argv[i]);
         }
@@ -592,7 +600,8 @@ int main(int argc, char** argv) {
         note(settings, "GIF delays under 2/100 s are raised to 2/100 s: browsers play shorter ones at 1/10 s");
     }
     if (!settings.quiet) {
-        std::printf("Wrote %s: %zu frames, %d x %d, %lld bytes\n", settings.output, written.frames,
+        std::printf("Wrote %s: %zu %s, %d x %d, %lld bytes\n", settings.output, written.frames,
+                    written.frames == 1 ? "frame" : "frames",
                     animation.width, animation.height, static_cast<long long>(info.st_size));
     }
     return 0;

@@ -17,6 +17,10 @@
 
 namespace opening {
 
+// The origin of the one range of the viewer's own pictures, as --info
+// names it.
+inline constexpr char VIEWER_PICTURE_ORIGIN[] = "Tintwave BMP";
+
 struct SceneOptions {
     // Ranges given on the command line (--range), for a picture that has
     // none of its own.

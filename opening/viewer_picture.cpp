@@ -57,7 +57,7 @@ bool read_viewer_picture(const uint8_t* data, size_t size, const char* program_p
             read_viewer_settings(program_path, &options);
         }
         scene::Range range = scene::contiguous_range(cycle_start, 255);
-        range.origin = "BMP";
+        range.origin = VIEWER_PICTURE_ORIGIN;
         range.rate = viewer_rate(options.frame_ms);
         // The viewer's rotation direction 0 moves every colour one index
         // down: the scene's reverse. Reversed by the viewer's own option,

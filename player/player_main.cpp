@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/platform.h"
+#include "cli/conventions.h"
 #include "cli/options.h"
 #include "cli/scene_info.h"
 #include "cli/whole_file.h"
@@ -42,7 +43,7 @@ const char USAGE[] =
     "Options:\n"
     "  --blend             mix each colour into the next as the colours move\n"
     "  --speed X           play X times as fast, 0.125 to 8 (default 1)\n"
-    "  --seconds S         end after S seconds\n"
+    "  --seconds S         end after S seconds, above 0 up to 1000000\n"
     "  --range LOW-HIGH[:STEPS_PER_SECOND][:reverse]\n"
     "                      cycle entries LOW..HIGH of a picture that has no ranges\n"
     "                      of its own (10 steps a second by default; repeatable)\n"
@@ -57,6 +58,7 @@ const char USAGE[] =
     "  --info              print each file's size, colours and ranges (and its palettes,\n"
     "                      timeline or day's plan), and end\n"
     "  --help              print this text\n"
+    "  --version           print the program's name and version\n"
     "Keys: N or Page Down next file, P or Page Up the one before, 1 to 9 that file,\n"
     "Space pause and go on, B blend on or off, + and - faster and slower,\n"
     ". and , the day five minutes on and back, > and < an hour, W the day's pace or\n"
@@ -133,7 +135,7 @@ bool parse_window_id(const char* text, unsigned long* window) {
 }
 
 // Parses the command line; on a bad one prints its line and gives false.
-bool parse(int argc, char** argv, Options* options, bool* help) {
+bool parse(int argc, char** argv, Options* options, bool* help, bool* version) {
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         const auto value = [&](const char* name) -> const char* {
@@ -145,6 +147,8 @@ bool parse(int argc, char** argv, Options* options, bool* help) {
         };
         if (arg == "--help") {
             *help = true;
+        } else if (arg == "--version") {
+            *version = true;
         } else if (arg == "--blend") {
             options->blend = true;
         } else if (arg == "--info") {
@@ -162,7 +166,7 @@ bool parse(int argc, char** argv, Options* options, bool* help) {
             const char* text = value("--seconds");
             if (!text) return false;
             if (!parse_seconds(text, &options->seconds_ns)) {
-                say(std::string(PROGRAM) + ": --seconds takes a number of seconds above 0, not " + text);
+                say(std::string(PROGRAM) + ": --seconds takes a number of seconds above 0 up to 1000000, not " + text);
                 return false;
             }
         } else if (arg == "--next-after") {
@@ -244,7 +248,7 @@ bool parse(int argc, char** argv, Options* options, bool* help) {
         } else if (arg == "--") {
             for (++k; k < argc; ++k) options->files.push_back(argv[k]);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            say(std::string(PROGRAM) + ": unknown option " + arg + " (see --help)");
+            say(cli::unknown_option_line(PROGRAM, arg));
             return false;
         } else {
             options->files.push_back(arg);
@@ -377,7 +381,9 @@ fs::path program_dir() {
 // the build, else the data directory of the installation.
 std::vector<std::string> gallery_files(std::string* looked_in) {
     const fs::path dir = program_dir();
-    for (const fs::path& place : {dir / "samples", dir / ".." / "share" / "tintwave"}) {
+    // The installation's data directory as a plain path (/usr/share/tintwave,
+    // not /usr/bin/../share/tintwave): the names are printed as they are.
+    for (const fs::path& place : {dir / "samples", (dir / ".." / "share" / "tintwave").lexically_normal()}) {
         std::error_code error;
         std::vector<std::string> scenes;
         std::vector<std::string> pictures;
@@ -535,12 +541,16 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
 
 int run(int argc, char** argv) {
     Options options;
-    bool help = false;
-    if (!parse(argc, argv, &options, &help)) {
+    bool help = false, version = false;
+    if (!parse(argc, argv, &options, &help, &version)) {
         return 1;
     }
     if (help) {
         std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (version) {
+        std::printf("%s\n", cli::version_line(PROGRAM).c_str());
         return 0;
     }
     // The viewer's pictures play at the viewer's pace: its settings file is

@@ -352,12 +352,17 @@ int soak(double seconds, std::vector<std::string> files) {
 
 // ---- Scenes that follow the time of day ----
 
-// The scene's state at the day's time `when` as a Canvas Cycle JSON scene:
-// the picture with the overlays then, the colours then, and the cycles of
-// the palette in charge, in the CRNG unit. Empty when a cycle cannot be
-// written so.
+namespace {
+
+// The seed of the day's plan the benchmark plays.
+constexpr uint64_t BENCH_SEED = 1;
+
+// The scene's state at the day's time `when` (its plan from BENCH_SEED) as
+// a Canvas Cycle JSON scene: the picture with the overlays then, the
+// colours then, and the cycles of the palette in charge, in the CRNG unit.
+// Empty when a cycle cannot be written so.
 std::string stopped_scene(const scene::Scene& world, const scene::Fraction& when) {
-    scene::DayPlanner planner(world.day.get(), 0);
+    scene::DayPlanner planner(world.day.get(), BENCH_SEED);
     const scene::DayState state = scene::day_state_at(world, planner, when);
     std::vector<uint8_t> pixels;
     scene::day_pixels(world, state, &pixels);
@@ -451,7 +456,7 @@ int day_case(const std::string& path) {
     }
     const std::vector<std::pair<std::string, std::string>> env = {{"TINTWAVE_RENDER", "software"},
                                                                   {"TINTWAVE_DISPLAY", "window"}};
-    const std::vector<std::string> day = {"--time", time, "--seed", "1"};
+    const std::vector<std::string> day = {"--time", time, "--seed", std::to_string(BENCH_SEED)};
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -477,6 +482,8 @@ int day_case(const std::string& path) {
     }
     return 0;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--day") {

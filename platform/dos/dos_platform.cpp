@@ -239,6 +239,9 @@ uint8_t arena[512];
 uint16_t arena_used = 0;
 }  // namespace
 
+// DOS has the settings file beside the program only.
+const char* platform_settings_place(int16_t) { return nullptr; }
+
 void* platform_alloc(size_t size) {
     const size_t rounded = (size + 1) & ~static_cast<size_t>(1);
     if (rounded > sizeof arena - arena_used) return nullptr;

@@ -94,9 +94,6 @@ const char* platform_program_path(const char* argument0) {
     return program_path[0] ? program_path : argument0;
 }
 
-// DOS has the settings file beside the program only.
-const char* platform_settings_place(int16_t) { return nullptr; }
-
 void tw_dos_main() {
     for (Constructor* c = __init_array_start; c != __init_array_end; ++c) (*c)();
     platform_start();

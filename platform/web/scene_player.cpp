@@ -59,29 +59,11 @@ bool parse_whole(const std::string& text, uint64_t high, uint64_t* out) {
     return true;
 }
 
-// A decimal number above 0, with the limits of a --range rate.
-bool parse_positive(const std::string& text, scene::Fraction* out) {
-    scene::Fraction value;
-    if (!cli::parse_decimal(text, cli::RATE_LIMITS, &value) || value.num == 0) {
-        return false;
-    }
-    *out = value;
-    return true;
-}
-
-// A decimal number or a fraction A/B of two, exactly.
+// A decimal number, exactly, as the host's player writes --speed: no
+// fraction, with the player's limits.
 bool parse_speed(const std::string& text, scene::Fraction* out) {
-    const size_t slash = text.find('/');
-    if (slash == std::string::npos) {
-        return parse_positive(text, out);
-    }
-    scene::Fraction a;
-    scene::Fraction b;
-    if (!parse_positive(text.substr(0, slash), &a) || !parse_positive(text.substr(slash + 1), &b)) {
-        return false;
-    }
-    *out = a / b;
-    return true;
+    constexpr cli::DecimalLimits SPEED_LIMITS{12, 9};
+    return cli::parse_decimal(text, SPEED_LIMITS, out);
 }
 
 }  // namespace
@@ -126,7 +108,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
             const std::string& value = args[++i];
             if (word == "--speed") {
                 if (!parse_speed(value, &speed) || speed < scene::SLOWEST || scene::FASTEST < speed) {
-                    message = "--speed takes a number from 1/8 to 8 (0.125 to 8), not " + value;
+                    message = "--speed takes a number from 0.125 to 8, not " + value;
                     return 0;
                 }
             } else if (word == "--time") {

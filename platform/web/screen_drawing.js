@@ -107,9 +107,12 @@ var TintwaveDrawing = (function () {
           shownSerial = null;
         }
         if (whole || s.pixelsSerial !== shownSerial) {
+          // New pixels are drawn whole; their runs are laid out only once a
+          // change of colours alone wants them, so pixels that change at
+          // every present (an overlay crossing a scene) cost no layout.
           shown.set(s.colours);
           shownSerial = s.pixelsSerial;
-          layout = whole ? null : layOut(s.indices, s.width, s.height);
+          layout = null;
           return drawWhole(s);
         }
         const colours = s.colours;
@@ -118,9 +121,14 @@ var TintwaveDrawing = (function () {
         for (let i = 0; i < 256; i++) {
           const differs = colours[i] !== shown[i];
           changed[i] = differs ? 1 : 0;
-          if (differs) { changedPixels += layout.pixelsOf[i]; any = true; }
+          if (differs) { if (layout) changedPixels += layout.pixelsOf[i]; any = true; }
         }
         if (!any) return [];
+        if (!layout) {
+          layout = layOut(s.indices, s.width, s.height);
+          changedPixels = 0;
+          for (let i = 0; i < 256; i++) if (changed[i]) changedPixels += layout.pixelsOf[i];
+        }
         shown.set(colours);
         if (changedPixels > WHOLE_SHARE * s.width * s.height) return drawWhole(s);
         const { bands, first, starts, lengths, spanLeft, spanRight, left, right } = layout;

@@ -172,8 +172,9 @@ class Frames(unittest.TestCase):
             frames.append(image.convert("RGB"))
             durations.append(image.info["duration"])
         width, height = case.indices.size
-        self.assertEqual(result.stdout, "Wrote %s: %d frames, %d x %d, %d bytes\n" %
-                         (path, len(frames), width, height, os.path.getsize(path)))
+        self.assertEqual(result.stdout, "Wrote %s: %d %s, %d x %d, %d bytes\n" %
+                         (path, len(frames), "frame" if len(frames) == 1 else "frames", width, height,
+                          os.path.getsize(path)))
         self.assertEqual(image.size, case.indices.size)
         if len(case.states) > 1:
             self.assertEqual(image.info.get("loop"), 0, "loops for ever")
@@ -328,7 +329,7 @@ class Safety(unittest.TestCase):
             ([picture], "Unknown output format: %s.tiff (known: .gif, .webp, .png, .mp4, .webm)" % out, out + ".tiff"),
             ([short], "File too short", out + ".gif"),
             (["-c", "300", picture], "Illegal parameter for option -c", out + ".gif"),
-            (["-k", picture], "Illegal option: -k", out + ".gif"),
+            (["-k", picture], "tintwave-export: unknown option -k (see --help)", out + ".gif"),
             (["--scale", "9", picture], "Illegal parameter for option --scale", out + ".gif"),
             (["--frame", "2", picture], "Option --frame is only for .png output", out + ".gif"),
             ([picture], "Cannot open file: ", os.path.join(picture, "inside.gif")),

@@ -166,8 +166,9 @@ class SceneFrames(unittest.TestCase):
         file = Decoded(path)
         frames, durations = file.frames, file.durations
         width, height = expected.indices.size
-        self.assertEqual(result.stdout, "Wrote %s: %d frames, %d x %d, %d bytes\n" %
-                         (path, len(frames), width, height, os.path.getsize(path)))
+        self.assertEqual(result.stdout, "Wrote %s: %d %s, %d x %d, %d bytes\n" %
+                         (path, len(frames), "frame" if len(frames) == 1 else "frames", width, height,
+                          os.path.getsize(path)))
         self.assertEqual(file.size, (width, height))
         if len(frames) > 1:
             self.assertEqual(file.loop, 0, "loops for ever")

@@ -80,8 +80,8 @@ TEST(PlayProgram, BadOptionsGetOneLineAndStatusOne) {
         {{"--speed", "9", "x.lbm"}, "--speed takes a number from 0.125 to 8, not 9"},
         {{"--speed", "0.1", "x.lbm"}, "--speed takes a number from 0.125 to 8, not 0.1"},
         {{"--speed", "fast", "x.lbm"}, "--speed takes a number from 0.125 to 8, not fast"},
-        {{"--seconds", "0", "x.lbm"}, "--seconds takes a number of seconds above 0, not 0"},
-        {{"--seconds", "-1", "x.lbm"}, "--seconds takes a number of seconds above 0, not -1"},
+        {{"--seconds", "0", "x.lbm"}, "--seconds takes a number of seconds above 0 up to 1000000, not 0"},
+        {{"--seconds", "-1", "x.lbm"}, "--seconds takes a number of seconds above 0 up to 1000000, not -1"},
         {{"--range", "20-10", "x.lbm"}, "--range takes LOW-HIGH"},
         // So many places that a count of them would overflow.
         {{"--range", "1-5:0.0000000000000000000000000000000000000000000000000000000000000000001", "x.lbm"},
@@ -152,8 +152,23 @@ TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
 }
 
 // A worlds file's --info: its palettes with their cycles and its timeline
-// after the base scene's lines; a mode the day lacks gets its line and
+// after the base scene's lines, all under the file's first line; a mode the day lacks gets its line and
 // status 1, the file is still described.
+// The viewer's own pictures are described in the viewer's words: its
+// motions are continuous and back and forth.
+TEST(PlayProgram, InfoNamesTheViewersMotionsAsTheViewerDoes) {
+    const std::string dir = process::temp_dir();
+    fixture::write_file(dir + "/continuous.bmp", fixture::picture({.cycle_start = 200, .loop_mode = 0}));
+    fixture::write_file(dir + "/swing.bmp", fixture::picture({.cycle_start = 240, .loop_mode = 1}));
+    const auto result = run_player({"--info", dir + "/continuous.bmp", dir + "/swing.bmp"}, NO_DISPLAY);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> out = lines_of(result.out);
+    ASSERT_EQ(out.size(), 4u) << result.out;
+    EXPECT_NE(out[1].find("(56), "), std::string::npos) << out[1];
+    EXPECT_TRUE(out[1].ends_with(" steps/s, continuous, from Tintwave BMP")) << out[1];
+    EXPECT_TRUE(out[3].ends_with(" steps/s, back and forth, from Tintwave BMP")) << out[3];
+}
+
 TEST(PlayProgram, InfoListsTheDay) {
     const std::string dir = process::temp_dir();
     const play_test::DayScene day;
@@ -174,6 +189,7 @@ TEST(PlayProgram, InfoListsTheDay) {
     EXPECT_TRUE(listed("    day: no cycles")) << result.out;
     EXPECT_TRUE(listed("    00:00 night")) << result.out;
     EXPECT_TRUE(listed("    12:00 day")) << result.out;
+    for (size_t k = 1; k < out.size(); ++k) EXPECT_EQ(out[k].rfind("  ", 0), 0u) << out[k];
 
     const auto missing = run_player({"--info", "--mode", "rain", world}, NO_DISPLAY);
     EXPECT_EQ(missing.status, 1);
@@ -239,8 +255,8 @@ TEST(PlayProgram, WithoutAFileItPlaysTheSamplesOfTheBuildAndOfTheInstallation) {
         for (const std::string& line : lines_of(result.out)) {
             if (line.rfind("  ", 0) == 0) continue;
             described.push_back(fs::path(line.substr(0, line.find(": "))).filename().string());
-            EXPECT_EQ(fs::path(line.substr(0, line.find(": "))).parent_path().lexically_normal(),
-                      fs::path(samples).lexically_normal());
+            // Printed as a plain path: no /bin/../share.
+            EXPECT_EQ(fs::path(line.substr(0, line.find(": "))).parent_path(), fs::weakly_canonical(samples));
         }
         EXPECT_EQ(described, expected);
         const auto shown = process::run({.argv = {program, "--seconds", "1"}, .env = {{"TINTWAVE_DISPLAY", "none"}}});

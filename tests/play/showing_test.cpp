@@ -7,7 +7,6 @@
 #include <climits>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -344,13 +343,18 @@ TEST(PlayShowingKeys, ThePageSendsTheShowingExactlyTheTablesShowingKeys) {
     std::stringstream text;
     text << page.rdbuf();
     const std::string html = text.str();
-    std::smatch list;
-    ASSERT_TRUE(std::regex_search(html, list, std::regex(R"(const SHOWING_KEYS = \[([^\]]*)\];)")));
+    // Read by hand, not with <regex>: GCC 12 with the sanitizers warns
+    // inside std::regex, which stops the sanitizer build.
+    const std::string start = "const SHOWING_KEYS = [";
+    const size_t from = html.find(start);
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = html.find("];", from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string items = html.substr(from + start.size(), to - from - start.size());
     std::set<char> listed;
-    const std::string items = list[1];
-    const std::regex item(R"('(.)')");
-    for (auto k = std::sregex_iterator(items.begin(), items.end(), item); k != std::sregex_iterator(); ++k) {
-        listed.insert((*k)[1].str()[0]);
+    for (size_t k = items.find('\''); k != std::string::npos && k + 2 < items.size(); k = items.find('\'', k + 3)) {
+        ASSERT_EQ(items[k + 2], '\'') << items;
+        listed.insert(items[k + 1]);
     }
     std::set<char> taken;
     for (int code = 32; code < 127; ++code) {

@@ -114,7 +114,7 @@ TEST_P(ViewerPicture, ShowsTheViewersFramesAtItsPace) {
         EXPECT_EQ(shown.dacs.size(), 1u) << "the viewer shows one still state";
     } else {
         EXPECT_GE(shown.dacs.size(), 2u);
-        EXPECT_EQ(s.ranges[0].origin, "BMP");
+        EXPECT_EQ(s.ranges[0].origin, "Tintwave BMP");
     }
     // State k is the scene at k steps' time, every colour as the screen
     // shows it; each lasts one step.

@@ -177,6 +177,22 @@ test('links set the time of day and the day\'s length; a bad one gets its line',
     assert.match(await page.$eval('#console', (c) => c.textContent), line, query);
     await page.close();
   }
+  // The sample worlds from a link: the day at the time given, at its pace.
+  for (const name of ['valley.json', 'valley_day.json']) {
+    const page = await session.page(`?scene=samples/${name}&time=05:30&day-length=60`);
+    await page.waitForFunction(() => window.tintwave.scene.opened);
+    assert.equal(await page.evaluate(() => window.tintwave.scene.ok), true, name);
+    const first = await page.evaluate(() => window.tintwave.scene.state());
+    await pause(500);
+    const later = await page.evaluate(() => window.tintwave.scene.state());
+    assert.equal(first.hasDay, true, name);
+    assert.ok(first.dayNs >= 5.5 * 3600e9 && first.dayNs < 5.5 * 3600e9 + 1440 * 5e9, `${name}: ${first.dayNs}`);
+    const rate = (later.dayNs - first.dayNs) / (later.sceneNs - first.sceneNs);
+    assert.ok(Math.abs(rate - 1440) < 1, `${name}: the day went ${rate} times as fast as the cycles`);
+    await page.waitForFunction((n) => new RegExp(`^${n}: 0[56]:\\d\\d, playing, speed 1, blend off\\.$`).test(
+      document.getElementById('status').textContent), { timeout: 5000 }, name.replace('.', '\\.'));
+    await page.close();
+  }
   // A scene without a day takes them and plays as before.
   const page = await session.page('?scene=samples/volcano.lbm&time=12:30&day-length=60');
   await page.waitForFunction(() => window.tintwave.scene.opened);

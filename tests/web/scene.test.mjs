@@ -273,13 +273,14 @@ test('the player\'s keys: Space pauses, + and - change the speed by 1.25 within 
   for (let i = 0; i < 30; i++) await key('+');
   await pause(100);
   assert.deepEqual((await state()).speed, [8, 1]);
-  // N and P go through the scene list, with the same command line.
-  await key('n');
-  await page.waitForFunction(() => window.tintwave.scene.name === 'fairground.lbm' && window.tintwave.scene.opened);
-  await key('n');
-  await page.waitForFunction(() => window.tintwave.scene.name === 'harbour.lbm' && window.tintwave.scene.opened);
-  await key('p');
-  await page.waitForFunction(() => window.tintwave.scene.name === 'fairground.lbm' && window.tintwave.scene.opened);
+  // N and P go through the scene list, with the same command line, round
+  // it at the end.
+  for (const [k, name] of [['n', 'fairground.lbm'], ['n', 'valley.json'], ['n', 'valley_day.json'],
+                           ['n', 'harbour.lbm'], ['p', 'valley_day.json'], ['p', 'valley.json'],
+                           ['p', 'fairground.lbm']]) {
+    await key(k);
+    await page.waitForFunction((n) => window.tintwave.scene.name === n && window.tintwave.scene.opened, {}, name);
+  }
   await key('Escape');
   await page.waitForFunction(() => !window.tintwave.scene.playing);
   assert.match(await page.$eval('#status', (s) => s.textContent), /fairground\.lbm ended\./);
@@ -289,7 +290,8 @@ test('the player\'s keys: Space pauses, + and - change the speed by 1.25 within 
 test('every scene of the list plays; the command line\'s scene options reach the player', async () => {
   const page = await session.page('?picture=');
   const names = await page.$$eval('#scene option', (options) => options.map((o) => o.value).filter(Boolean));
-  assert.deepEqual(names, ['samples/harbour.lbm', 'samples/volcano.lbm', 'samples/fairground.lbm']);
+  assert.deepEqual(names, ['samples/harbour.lbm', 'samples/volcano.lbm', 'samples/fairground.lbm',
+                           'samples/valley.json', 'samples/valley_day.json']);
   for (const name of names) {
     await page.select('#scene', name);
     await page.$eval('#args', (field) => { field.value = '--speed 2 --blend'; });
@@ -306,7 +308,7 @@ test('every scene of the list plays; the command line\'s scene options reach the
   await page.waitForFunction(() => window.tintwave.scene.opened);
   assert.equal(await page.evaluate(() => window.tintwave.scene.ok), false);
   assert.match(await page.$eval('#console', (c) => c.textContent),
-               /^fairground\.lbm: A scene takes --blend, --speed X, --range .*, not -k\n$/);
+               /^valley_day\.json: A scene takes --blend, --speed X, --range .*, not -k\n$/);
   await page.close();
 });
 
@@ -322,7 +324,11 @@ test('a picture without ranges plays with --range; files the player refuses get 
     { name: 'still.lbm', bytes: fs.readFileSync(file), args: '--range 2-9', ok: false,
       line: /^still\.lbm: --range 2-9 does not lie in the picture's 8-colour palette\n$/ },
     { name: 'still.lbm', bytes: fs.readFileSync(file), args: '--speed 9', ok: false,
-      line: /^still\.lbm: --speed takes a number from 1\/8 to 8 .*, not 9\n$/ },
+      line: /^still\.lbm: --speed takes a number from 0\.125 to 8, not 9\n$/ },
+    // Numbers are written one way, as on the host's command lines: a
+    // decimal, not a fraction.
+    { name: 'still.lbm', bytes: fs.readFileSync(file), args: '--speed 1/2', ok: false,
+      line: /^still\.lbm: --speed takes a number from 0\.125 to 8, not 1\/2\n$/ },
     { name: 'cut.lbm', bytes: fs.readFileSync(file).subarray(0, 40), args: '', ok: false, line: /^cut\.lbm: .+\n$/ },
     { name: 'picture.png', bytes: Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex'), args: '', ok: false,
       line: /^picture\.png: PNG\/GIF scenes are not read in the page\n$/ },

@@ -111,7 +111,11 @@ XServer::XServer(int width, int height) : width_(width), height_(height) {
 }
 
 XServer::XServer(const std::string& display_name) : width_(0), height_(0), name_(display_name) {
-    display_ = XOpenDisplay(name_.c_str());
+    // A busy server may turn a connection away for a moment.
+    for (int k = 0; k < 50 && !display_; ++k) {
+        display_ = XOpenDisplay(name_.c_str());
+        if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     if (!display_) return;
     width_ = DisplayWidth(display_, DefaultScreen(display_));
     height_ = DisplayHeight(display_, DefaultScreen(display_));

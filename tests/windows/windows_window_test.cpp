@@ -2,10 +2,15 @@
 // tintwave.exe's window under Wine, on the test run's X server: stepped with
 // -k, each frame is the Linux build's frame of the same step, in a window
 // and full screen (with its black bars); closing the window ends the
-// showing.
+// showing, and so does Ctrl-C (Wine's console event for SIGINT), with
+// Windows' status for it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -19,6 +24,7 @@
 namespace {
 
 const char TITLE[] = "Tintwave";
+constexpr int WINDOWS_CTRL_C_STATUS = static_cast<int>(0xC000013AU);
 constexpr int CYCLE_START = 200;
 
 // One of the two builds showing the fixture picture while the test looks.
@@ -200,6 +206,44 @@ TEST(WindowsWindow, ClosingTheWindowEndsTheShowingWithStatusZero) {
     const auto result = showing.ended(15);
     ASSERT_TRUE(result) << "closing the window did not end the showing";
     EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_EQ(result->out, "");
+    EXPECT_FALSE(x.window_exists(TITLE));
+}
+
+}  // namespace
+
+namespace {
+
+// The process of the Windows program whose command line names picture.
+pid_t windows_process_of(const std::string& picture) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "cmdline");
+        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (line.find("tintwave.exe") != std::string::npos && line.find(picture) != std::string::npos &&
+            line.rfind("/", 0) == 0) {
+            return static_cast<pid_t>(std::stol(name));
+        }
+    }
+    return -1;
+}
+
+TEST(WindowsWindow, CtrlCEndsTheShowingAndTheWindowGoes) {
+    xtest::XServer x(wine::display());
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    const std::string picture = dir + "/ctrl-c.bmp";
+    fixture::write_file(picture, fixture::picture());
+    Showing showing(x, true, "window", {}, picture);
+    ASSERT_TRUE(x.wait_for_window(TITLE, 30));
+    const pid_t pid = windows_process_of(picture);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const auto result = showing.ended(15);
+    ASSERT_TRUE(result) << "Ctrl-C did not end the showing";
+    // 0xC000013A, of which a Linux parent sees the low byte.
+    EXPECT_EQ(result->status, WINDOWS_CTRL_C_STATUS & 0xFF);
     EXPECT_EQ(result->out, "");
     EXPECT_FALSE(x.window_exists(TITLE));
 }
