@@ -5,13 +5,17 @@
 #
 #   scripts/check-exports.sh BUILD_A BUILD_B [WORK_DIRECTORY]
 #
-# The sample pictures and scenes each build drew, and its desktop icon, must
-# be the same files.
+# The sample pictures, scenes and worlds each build drew, and its desktop
+# icon, must be the same files.
 # Then every one of them (BUILD_A's copies, so both exporters read the same
 # bytes) is exported by each build's tintwave-export as GIF, WebP and PNG,
 # with the default options and with a second set that takes other paths
 # (the 640x480 mode and the pixel aspect for the pictures; blending, speed
 # and scale for the scenes), and each pair of files is compared with cmp.
+# A world is exported at fixed times and seeds (never the local time): ten
+# seconds from 07:00, a whole day in 60 seconds as GIF (the time-lapse),
+# each of its modes held through a fading dusk with blend, and stills at
+# 18:00 and midnight.
 # Prints one line for each file that differs and a count at the end; the
 # status is 0 when every file is the same, 1 otherwise, 2 on bad use.
 set -u
@@ -48,7 +52,7 @@ compare() {  # compare NAME FILE_A FILE_B
 }
 
 inputs=()
-for sample in "$build_a"/samples/*.bmp "$build_a"/samples/*.lbm; do
+for sample in "$build_a"/samples/*.bmp "$build_a"/samples/*.lbm "$build_a"/samples/*.json; do
     [ -e "$sample" ] || continue
     name=$(basename "$sample")
     inputs+=("$sample")
@@ -75,6 +79,7 @@ export_both() {  # export_both INPUT OUTPUT_NAME OPTION...
     local side build
     for side in a b; do
         if [ $side = a ]; then build=$build_a; else build=$build_b; fi
+        rm -f "$work/$side/$output"  # a work directory given may hold an earlier run's
         if ! "$build/tintwave-export" --quiet "$@" "$input" "$work/$side/$output" \
                 >"$work/$side/$output.out" 2>&1; then
             echo "failed: $build: $output ($(head -n 1 "$work/$side/$output.out"))"
@@ -89,13 +94,30 @@ for input in "${inputs[@]}"; do
     name=$(basename "$input")
     stem=${name%.*}
     for extension in gif webp png; do
-        export_both "$input" "$stem.$extension"
+        # A world's default is the local time, which moves between the runs.
+        case $name in *.json) ;; *) export_both "$input" "$stem.$extension" ;; esac
         case $name in
             *.bmp)
                 if [ $extension = png ]; then
                     export_both "$input" "$stem-b-aspect.$extension" -b --aspect --frame 3
                 else
                     export_both "$input" "$stem-b-aspect.$extension" -b --aspect
+                fi
+                ;;
+            *.json)
+                export_both "$input" "$stem-0700.$extension" --time 07:00 --seed 20820
+                if [ $extension = png ]; then
+                    export_both "$input" "$stem-1800.$extension" --time 18:00 --seed 20820 --at 2.5 --scale 2
+                    export_both "$input" "$stem-0000.$extension" --time 00:00 --seed 7
+                else
+                    for mode in $("$build_a/tintwave-play" --info "$input" 2>/dev/null |
+                                  sed -n 's/^ *mode \([^:]*\):.*/\1/p'); do
+                        export_both "$input" "$stem-$mode.$extension" --time 18:30 --mode "$mode" \
+                            --day-length 600 --seconds 3 --blend --fps 25
+                    done
+                fi
+                if [ $extension = gif ]; then
+                    export_both "$input" "$stem-day.$extension" --time 00:00 --seed 20820 --day-length 60
                 fi
                 ;;
             *)
