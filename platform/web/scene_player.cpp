@@ -298,9 +298,9 @@ EMSCRIPTEN_KEEPALIVE void tw_player_set_day(double seconds, double wall_ns) {
     scene::DayClock& day = player.showing.day_clock();
     const int64_t wall = static_cast<int64_t>(wall_ns);
     const int64_t now = day.day_ns(wall);
-    const int64_t midnight = (now / scene::DAY_NS - (now % scene::DAY_NS < 0 ? 1 : 0)) * scene::DAY_NS;
-    const int64_t way = midnight + static_cast<int64_t>(seconds) * NS_PER_S - now;
-    day.move(way / NS_PER_S + (way % NS_PER_S > 0 ? 1 : 0), wall);
+    const int64_t midnight = static_cast<int64_t>(scene::floor_div(now, scene::DAY_NS)) * scene::DAY_NS;
+    const int64_t way = midnight + static_cast<int64_t>(seconds) * scene::NS_PER_S - now;
+    day.move(static_cast<int64_t>(scene::ceil_div(way, scene::NS_PER_S)), wall);
 }
 
 // Runs the day at a whole day in `seconds` (1 to 86400) from where it
@@ -326,7 +326,7 @@ EMSCRIPTEN_KEEPALIVE const char* tw_player_day_seed(double wall_ns) {
         return seed_text.c_str();
     }
     const int64_t now = player.showing.day_clock().day_ns(static_cast<int64_t>(wall_ns));
-    const int64_t days = now / scene::DAY_NS - (now % scene::DAY_NS < 0 ? 1 : 0);
+    const int64_t days = static_cast<int64_t>(scene::floor_div(now, scene::DAY_NS));
     seed_text = std::to_string(player.seed + static_cast<uint64_t>(days));
     return seed_text.c_str();
 }

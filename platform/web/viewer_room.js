@@ -6,8 +6,9 @@
 // room first runs it), whose waits give the browser its thread; its screen
 // and the scenes are drawn by the screen worker. window.tintwave is this
 // room's for scripts (the other rooms add theirs to it).
-import { askScene, baseName, closeScene, currentToken, dayTime, giveCanvas, keyCodes, linkCommandLine, openScene,
-         rendererName, reserveScene, screenWorker, sendKey, setViewerHandler, splitCommandLine } from './page_scenes.js';
+import { askScene, baseName, closeScene, currentToken, dayTime, giveCanvas, keyCodes, linkCommandLine, loadScript,
+         openScene, rendererName, reserveScene, screenWorker, sendKey, setViewerHandler,
+         splitCommandLine } from './page_scenes.js';
 
 // The PC timer runs at 1193182 / 65536 ticks a second.
 const TICKS_PER_MS = 1193182 / 65536 / 1000;
@@ -211,13 +212,7 @@ function stopRun() {
 let wasmLoading = null;
 function loadWasm() {
   if (!wasmLoading) {
-    const loader = typeof createTintwave === 'function' ? Promise.resolve() : new Promise((resolve, reject) => {
-      const script = document.createElement('script');
-      script.src = 'tintwave.js';
-      script.onload = resolve;
-      script.onerror = () => { script.remove(); reject(new Error('The page cannot load tintwave.js.')); };
-      document.head.append(script);
-    });
+    const loader = loadScript('tintwave.js');
     const code = fetch('tintwave.wasm').then((response) => {
       if (!response.ok) throw new Error('The page cannot load tintwave.wasm.');
       return response.arrayBuffer();
@@ -705,6 +700,8 @@ window.tintwave = {
 // a scene it shows the picture the form has, the first sample at first.
 function enter(params) {
   active = true;
+  // The ways of drawing on the page's own thread, for measurePresent.
+  loadScript('screen_drawing.js').catch(() => {});
   if (params.has('scene')) {
     const wanted = params.get('scene');
     argsField.value = linkCommandLine(params);
