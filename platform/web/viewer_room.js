@@ -6,8 +6,8 @@
 // room first runs it), whose waits give the browser its thread; its screen
 // and the scenes are drawn by the screen worker. window.tintwave is this
 // room's for scripts (the other rooms add theirs to it).
-import { askScene, baseName, closeScene, currentToken, dayTime, giveCanvas, keyCodes, linkCommandLine, loadScript,
-         openScene, rendererName, reserveScene, screenWorker, sendKey, setViewerHandler,
+import { askScene, baseName, closeScene, currentToken, dayTime, giveCanvas, keyCodes, keyTable, linkCommandLine,
+         loadScript, openScene, rendererName, reserveScene, screenWorker, sendKey, setViewerHandler,
          splitCommandLine } from './page_scenes.js';
 
 // The PC timer runs at 1193182 / 65536 ticks a second.
@@ -543,6 +543,7 @@ async function startScene(source, words) {
   }
   if (token !== currentToken()) return;
   giveCanvas('scene', sceneScreen);
+  keyTable().then((table) => { keys = table; });
   openScene('scene', source.name, bytes, words, sceneHandlers);
 }
 
@@ -565,18 +566,21 @@ function chooseScene(path) {
   }
 }
 
-// The keys of a scene: Space, B, + and -, and the time of day's . , > <
-// W and T are the showing's in the players' table of keys
-// (showing/keys.cpp) and go to the scene player; N, P, F and Esc are the
+// The keys of a scene: the showing's own in the players' table of keys
+// (showing/keys.cpp: Space, B, + and -, and the time of day's . , > < W
+// and T), as the scene player reads it, go to it; N, P, F and Esc are the
 // page's.
-const SHOWING_KEYS = [' ', 'b', 'B', '+', '-', '.', ',', '>', '<', 'w', 'W', 't', 'T'];
+const PAGE_ACTIONS = ['next', 'previous', 'pick', 'fullscreen', 'end'];
+let keys = null;
 function onSceneKey(event) {
   const s = window.tintwave.scene;
   if (!s.playing || event.ctrlKey || event.altKey || event.metaKey) return;
   const key = event.key;
+  const code = key.length === 1 ? key.charCodeAt(0) : 0;
+  const action = keys && code > 0 && code < 128 ? keys.codes[code] : undefined;
   let handled = true;
-  if (SHOWING_KEYS.includes(key)) {
-    sendKey(key.charCodeAt(0));
+  if (action && !PAGE_ACTIONS.includes(action)) {
+    sendKey(code);
   } else if (key === 'n' || key === 'N') {
     stepSceneList(1);
   } else if (key === 'p' || key === 'P') {
