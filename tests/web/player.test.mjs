@@ -4,7 +4,7 @@
 // moved by its time slider and its day's pace; Share's link opens on the
 // same moment; the browser's Back goes from room to room; and a link the
 // player cannot play gets one line and the gallery. Screenshots at
-// 1280 x 900 go to SHOTS_DIR.
+// 1280 x 900 and 390 x 844 go to SHOTS_DIR.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -20,11 +20,11 @@ after(session.close);
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const DESKTOP = { width: 1280, height: 900 };
-const HOUR_NS = 3600e9;
+const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 };
 
-async function open(query) {
+async function open(query, viewport = DESKTOP) {
   const page = await session.chromium.browser.newPage();
-  await page.setViewport(DESKTOP);
+  await page.setViewport(viewport);
   await page.goto(session.server.url + 'index.html' + query);
   return page;
 }
@@ -80,9 +80,14 @@ test('a card opens the player with its bar, which hides after 2 s still and come
   await playing(page, 'volcano.lbm');
   await page.keyboard.press('p');
   await playing(page, 'fairground.lbm');
-  // A number picks that one of the gallery.
+  // A number picks that one of the gallery; F is full screen, and F again
+  // a window.
   await page.keyboard.press('2');
   await playing(page, 'harbour.lbm');
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById('player-room'));
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => document.fullscreenElement === null);
   // Esc: back to the gallery, which came before, by the browser's Back.
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => !document.getElementById('gallery-room').hidden);
@@ -115,38 +120,45 @@ test('Back goes from room to room, and Forward again', async () => {
   await page.close();
 });
 
-test('a world: its slider sets the time of day, its pace is chosen, and Share\'s link opens on the same moment', async () => {
-  const page = await open('?play=samples/valley.json&args=--seed%207');
+// The slider as a drag leaves it: the time of day in minutes.
+async function slide(page, minutes) {
+  await page.$eval('#player-time', (slider, m) => {
+    slider.value = String(m);
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+    slider.dispatchEvent(new Event('change', { bubbles: true }));
+  }, minutes);
+  await page.waitForFunction((m) => window.tintwave.player.state().then(
+    (s) => Math.abs(s.dayNs % 86400e9 - m * 60e9) < 60e9), {}, minutes);
+}
+
+// The world at dawn and at night by its slider, in the viewport: a
+// screenshot of each, and the canvas's pixels.
+async function worldByItsSlider(viewport) {
+  const page = await open('?play=samples/valley.json&args=--seed%207', viewport);
   await playing(page, 'valley.json');
   assert.equal(await page.$eval('#player-day', (d) => d.hidden), false);
-  // The slider as a drag leaves it: the time of day in minutes.
-  const slide = async (minutes) => {
-    await page.$eval('#player-time', (slider, m) => {
-      slider.value = String(m);
-      slider.dispatchEvent(new Event('input', { bubbles: true }));
-      slider.dispatchEvent(new Event('change', { bubbles: true }));
-    }, minutes);
-    await page.waitForFunction((m) => window.tintwave.player.state().then(
-      (s) => Math.abs(s.dayNs % 86400e9 - m * 60e9) < 60e9), {}, minutes);
-  };
-  const pixels = async () => (await page.evaluate(async () => Array.from((await window.tintwave.player.pixels()).pixels)));
-  await page.mouse.move(600, 400);
   const shots = [];
   for (const [minutes, name] of [[6 * 60 + 15, 'dawn'], [22 * 60, 'night']]) {
-    await slide(minutes);
+    await slide(page, minutes);
     assert.equal(await page.$eval('#player-clock', (c) => c.textContent),
                  `${String(Math.floor(minutes / 60)).padStart(2, '0')}:${String(minutes % 60).padStart(2, '0')}`);
-    await page.mouse.move(600 + shots.length, 400);
-    await page.screenshot({ path: path.join(SHOTS_DIR, `world-${name}-1280x900.png`) });
-    shots.push(await pixels());
+    await page.mouse.move(200 + shots.length, 300);
+    await page.screenshot({ path: path.join(SHOTS_DIR, `world-${name}-${viewport.width}x${viewport.height}.png`) });
+    shots.push(await page.evaluate(async () => Array.from((await window.tintwave.player.pixels()).pixels)));
   }
   assert.notDeepEqual(shots[0], shots[1], 'dawn and night look alike');
+  return page;
+}
+
+test('a world: its slider sets the time of day, its pace is chosen, and Share\'s link opens on the same moment', async () => {
+  await (await worldByItsSlider(PHONE)).close();
+  const page = await worldByItsSlider(DESKTOP);
   // The day's pace: a day in ten minutes, as the select says.
   await page.select('#player-pace', '600');
   await page.waitForFunction(async () => (await window.tintwave.player.state()).dayLength === 600);
   // Blend and pause, then Share: the link holds the time, the pace, the
   // plan's seed and the options.
-  await slide(13 * 60 + 30);
+  await slide(page, 13 * 60 + 30);
   await page.keyboard.press('b');
   await page.keyboard.press('Space');
   await page.waitForFunction(async () => (await window.tintwave.player.state()).paused);
