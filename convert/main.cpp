@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -151,9 +150,8 @@ void write_output(const char* name, const convert::Converted& converted) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // A file-size limit must show as a failed write, not kill the process.
-    std::signal(SIGXFSZ, SIG_IGN);
+int host_main(int argc, char** argv) {
+    host_survive_file_size_limit();
     host_install_signal_handlers();
 
     convert::Settings settings;
