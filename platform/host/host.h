@@ -44,6 +44,12 @@ int64_t host_now_ns();
 int64_t host_ticks_at(int64_t ns);
 int64_t host_tick_start_ns(int64_t tick);
 
+// ---- Local time (each system: local time) ----
+// The wall clock's local time: nanoseconds since the local midnight, and
+// the local date as days since 1970-01-01. Called by the player and the
+// export tool, for scenes that follow the time of day.
+void host_local_time(int64_t* day_ns, int64_t* date);
+
 // ---- Waiting (shared: host_waits.cpp, on each system's wait) ----
 // Sleeps until deadline (host_now_ns terms) while the screen and the input
 // are served. Returns early when a stop was requested or, with wake_on_key,
