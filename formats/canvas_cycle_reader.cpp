@@ -73,8 +73,9 @@ void read_cycles(JsonReader& reader, Fields* fields) {
     } while (reader.next_member(']'));
 }
 
-// pixels: a list of indices 0..255, one byte each.
-void read_pixels(JsonReader& reader, std::vector<uint8_t>* pixels, const char* what) {
+// pixels: a list of indices 0..255, one byte each; from `lowest` (-1 for an
+// overlay, whose -1 names no colour and is kept as 0, transparent as 0 is).
+void read_pixels(JsonReader& reader, std::vector<uint8_t>* pixels, const char* what, int64_t lowest) {
     pixels->clear();
     if (!reader.open('[', ']', (std::string("'[' opening ") + what).c_str())) return;
     // Every pixel but the last takes two bytes at least ("0,"): room for
@@ -87,7 +88,11 @@ void read_pixels(JsonReader& reader, std::vector<uint8_t>* pixels, const char* w
             reader.refuse(reader.work_used() == 0 ? std::string("more than 64 MiB of pixels")
                                                   : std::string("pixels, overlays and palettes of more than 64 MiB"));
         }
-        pixels->push_back(reader.byte_value("a pixel"));
+        const int64_t value = reader.whole_number("a pixel");
+        if (value < lowest || value > 255) {
+            reader.refuse("a pixel " + std::to_string(value) + " is not in " + std::to_string(lowest) + "..255");
+        }
+        pixels->push_back(static_cast<uint8_t>(value < 0 ? 0 : value));
     } while (reader.next_member(']'));
     pixels->shrink_to_fit();
     reader.use(pixels->size());
@@ -96,9 +101,9 @@ void read_pixels(JsonReader& reader, std::vector<uint8_t>* pixels, const char* w
 }  // namespace
 
 bool read_member(JsonReader& reader, const std::string& key, Fields* fields, Members members) {
-    if (key == "colors") {
+    if (key == "colors" && members != Members::overlay) {
         read_colours(reader, fields);
-    } else if (key == "cycles") {
+    } else if (key == "cycles" && members != Members::overlay) {
         read_cycles(reader, fields);
     } else if (members == Members::palette) {
         return false;
@@ -109,7 +114,7 @@ bool read_member(JsonReader& reader, const std::string& key, Fields* fields, Mem
         fields->height = reader.whole_number("height");
         fields->have_height = true;
     } else if (key == "pixels") {
-        read_pixels(reader, &fields->pixels, "pixels");
+        read_pixels(reader, &fields->pixels, "pixels", members == Members::overlay ? -1 : 0);
         fields->have_pixels = true;
     } else {
         return false;

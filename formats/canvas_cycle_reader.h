@@ -42,6 +42,7 @@ struct Fields {
 enum class Members {
     scene,    // width, height, colors, cycles and pixels
     palette,  // colors and cycles
+    overlay,  // width, height and pixels, where -1 (no colour) is taken as 0
 };
 
 // Reads the value of the member `key` into fields when it is one of

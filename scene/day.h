@@ -63,7 +63,9 @@ struct DayMode {
 };
 
 // A picture drawn over the scene: index 0 is transparent, every other
-// index shows the scene's current colour of that index.
+// index shows the scene's current colour of that index. (A Living Worlds
+// Maker file's -1, and any index its palettes give no colour, are read as
+// 0.)
 struct Overlay {
     std::string name;
     int width = 0;

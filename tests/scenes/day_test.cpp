@@ -198,6 +198,11 @@ std::string maker_file(const std::string& modes, const std::string& extra = "") 
     return text + "], \"modes\": " + modes + extra + "}}";
 }
 
+// The same with overlays and events, and no mode.
+std::string overlay_file(const std::string& overlays, const std::string& events) {
+    return maker_file("[]", ", \"overlays\": " + overlays + ", \"events\": " + events);
+}
+
 std::string key_json(int palette_id, int64_t start, int64_t end) {
     return "{\"id\": 1, \"paletteId\": " + std::to_string(palette_id) + ", \"startSeconds\": " +
            std::to_string(start) + ", \"endSeconds\": " + std::to_string(end) + "}";
@@ -576,6 +581,21 @@ TEST(DayEvents, AnOverlayIsDrawnOnItsLineAtChosenMoments) {
     }
 }
 
+TEST(DayEvents, AnOverlayIndexWithoutAColourIsTransparent) {
+    // -1, and 9 past every palette's four colours, leave the picture below
+    // them, as 0 does; the overlay stands still at (0, 0) for 40000 s.
+    const scene::Scene s = read_text(overlay_file(
+        R"([{"id": 1, "name": "o", "width": 4, "height": 2, "pixels": [-1, 3, 9, 0, 2, -1, 2, 1]}])",
+        R"([{"name": "e", "durationSeconds": 40000, "overlayId": 1, "startPosition": {"x": 0, "y": 0},
+             "endPosition": {"x": 0, "y": 0}}])"));
+    scene::DayPlanner planner(s.day.get(), 2);
+    ASSERT_FALSE(planner.plan(0).events.empty());
+    const int64_t shown = planner.plan(0).events[0].start + 100;
+    std::vector<uint8_t> pixels;
+    scene::day_pixels(s, scene::day_state_at(s, planner, make_fraction(shown, 1)), &pixels);
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{0, 3, 2, 3}));
+}
+
 TEST(DayChanges, NothingChangesBeforeTheNextChangeAndSomethingDoesThen) {
     const scene::Scene s = read_text(two_modes_with_events());
     scene::DayPlanner planner(s.day.get(), 5);
@@ -822,10 +842,6 @@ struct BadDay {
     const char* reason;
 };
 
-std::string overlay_file(const std::string& overlays, const std::string& events) {
-    return maker_file("[]", ", \"overlays\": " + overlays + ", \"events\": " + events);
-}
-
 class BadDayFile : public ::testing::TestWithParam<BadDay> {};
 
 TEST_P(BadDayFile, IsRefusedWithOneLine) {
@@ -864,8 +880,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "paletteInfos": [{"id": 1, "name": "p", "colors": [[0,0,0],[1,1,1]]}]}})",
                "palette \"p\" has 2 colours, but the pixels use colour 3"},
         BadDay{"overlay_uses_more_colours_than_a_palette",
-               overlay_file(R"([{"id": 1, "name": "o", "width": 1, "height": 1, "pixels": [9]}])", "[]"),
-               "palette \"dawn\" has 4 colours, but the pixels use colour 9"},
+               R"({"format": {"version": 2}, "data": {"width": 1, "height": 1, "pixels": [0],
+                   "paletteInfos": [{"id": 1, "name": "few", "colors": [[0,0,0],[1,1,1]]},
+                                    {"id": 2, "name": "many", "colors": [[0,0,0],[1,1,1],[2,2,2],[3,3,3]]}],
+                   "overlays": [{"id": 1, "name": "o", "width": 1, "height": 1, "pixels": [3]}]}})",
+               "palette \"few\" has 2 colours, but the pixels use colour 3"},
+        BadDay{"picture_pixel_of_no_colour",
+               R"({"format": {"version": 2}, "data": {"width": 2, "height": 1, "pixels": [0, -1],
+                   "paletteInfos": [{"id": 1, "name": "p", "colors": [[0,0,0]]}]}})",
+               "a pixel -1 is not in 0..255 at byte 77"},
+        BadDay{"overlay_pixel_below_no_colour",
+               overlay_file(R"([{"id": 1, "name": "o", "width": 2, "height": 1, "pixels": [-1, -2]}])", "[]"),
+               "a pixel -2 is not in -1..255"},
         BadDay{"unknown_version", R"({"format": {"version": 3, "type": "x"}, "data": {}})",
                "the Living Worlds Maker file is of format version 3; version 2 is read"},
         BadDay{"version_as_text", R"({"format": {"version": "1.0"}, "data": {}})", "format version 1.0;"},
