@@ -249,7 +249,8 @@ void build_palettes(File& file, scene::Day* day, int used) {
                 fail("two palettes have the id " + info.id.shown());
             }
         }
-        day->palettes.push_back(canvas::day_palette(info.name, info.fields, "palette " + quoted(info.name), used));
+        day->palettes.push_back(canvas::day_palette(info.name, info.fields, "palette " + quoted(info.name), used,
+                                                        canvas::Cycles::maker));
     }
 }
 

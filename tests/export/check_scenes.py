@@ -549,11 +549,16 @@ DAY_COLOURS = {"night": day_palette(21), "dawn": day_palette(22), "day": day_pal
 DAY_CYCLES = {"night": [(1, 4, 0, 4096)], "dawn": [(5, 9, 2, 512)], "day": []}
 
 
-def model_ranges(cycles):
-    return [Range(range(low, high + 1), crng_rate(rate), reverse=reverse == 2) for low, high, reverse, rate in cycles]
+def model_ranges(cycles, unit=crng_rate):
+    return [Range(range(low, high + 1), unit(rate), reverse=reverse == 2) for low, high, reverse, rate in cycles]
+
+
+def maker_rate(value):
+    return Fraction(value, 280)  # the Maker's own unit: 280 is one step a second
 
 
 DAY_PALETTES = {name: (DAY_COLOURS[name], model_ranges(DAY_CYCLES[name])) for name in DAY_COLOURS}
+MAKER_PALETTES = {name: (DAY_COLOURS[name], model_ranges(DAY_CYCLES[name], maker_rate)) for name in DAY_COLOURS}
 
 
 def json_palette(name):
@@ -648,7 +653,7 @@ class SceneDay(unittest.TestCase):
         modes = [("rain", [(0, 86400, "night")]),
                  ("clear", [(9 * 3600, 18 * 3600, "day"), (6 * 3600, 7 * 3600, "dawn"), (20 * 3600, 86400, "night")])]
         maker = maker_file(modes)
-        clear = Mode(modes[1][1], DAY_PALETTES)
+        clear = Mode(modes[1][1], MAKER_PALETTES)
         cases = [
             ("before the first", ["--time", "03:00"], 3 * 3600, 2),
             ("mid-fade", ["--time", "08:00"], 8 * 3600, 2),

@@ -57,8 +57,13 @@ __int128 floor_div(__int128 n, __int128 d) {
     return r;
 }
 
+// The two kinds of file, whose rules differ: a worlds file's rates are in
+// CRNG units (16384 are 60 steps a second), a Living Worlds Maker file's in
+// the Maker's own (280 are one step a second).
+enum class Kind { worlds, maker };
+
 // A palette as the test gives it: four colours and at most one forward
-// cycle low..high at `rate` CRNG units.
+// cycle low..high at `rate`, in the unit of the file's kind.
 struct ModelPalette {
     std::string name;
     std::vector<Rgb> colours;
@@ -75,12 +80,12 @@ std::vector<Rgb> mixed(const std::vector<Rgb>& a, const std::vector<Rgb>& b, Q f
 
 // The colours after the cycle of the palette in charge has taken its steps
 // by cycle time t: a forward step moves entry j's colour to j + 1.
-std::vector<Rgb> cycled(const std::vector<Rgb>& colours, const ModelPalette& in_charge, Q t) {
+std::vector<Rgb> cycled(const std::vector<Rgb>& colours, const ModelPalette& in_charge, Q t, Kind kind) {
     std::vector<Rgb> out = colours;
     if (in_charge.rate <= 0 || in_charge.low >= in_charge.high) return out;
     const int n = in_charge.high - in_charge.low + 1;
-    // 16384 CRNG units are 60 steps a second.
-    const __int128 steps = floor_div(t.num * in_charge.rate * 60, t.den * 16384);
+    const Q rate = kind == Kind::maker ? q(in_charge.rate, 280) : q(in_charge.rate * 60, 16384);
+    const __int128 steps = floor_div(t.num * rate.num, t.den * rate.den);
     for (int j = 0; j < n; ++j) {
         out[in_charge.low + j] = colours[in_charge.low + static_cast<int>(((j - steps) % n + n) % n)];
     }
@@ -239,7 +244,7 @@ TEST(DayTimeline, ColoursAtChosenTimesMatchTheModel) {
         const Q tod{c.when.num - floor_div(c.when.num, day * c.when.den) * day * c.when.den, c.when.den};
         int in_charge = 0;
         const std::vector<Rgb> colours = timeline_model(palettes(), keys, tod, &in_charge);
-        const std::vector<Rgb> want = cycled(colours, palettes()[static_cast<size_t>(in_charge)], c.t);
+        const std::vector<Rgb> want = cycled(colours, palettes()[static_cast<size_t>(in_charge)], c.t, Kind::worlds);
         Palette got;
         scene::day_palette_at(s, planner, make_fraction(static_cast<int64_t>(c.t.num), static_cast<int64_t>(c.t.den)),
                               make_fraction(static_cast<int64_t>(c.when.num), static_cast<int64_t>(c.when.den)), false,
@@ -310,8 +315,8 @@ TEST(DayFiles, BothKindsReadAlikeInTheThreeSpellings) {
          "day:90,160,255 120,200,255 250,240,180 255,255,255 [1-2@15/1 2] mode timeline 0-0:0 21600-21600:1 "
          "64800-64800:0"},
         {{"maker.json", "maker_literal.js", "maker_call.js"},
-         "6x3 011223012233112330 dawn:0,0,0 80,40,40 200,120,80 255,200,150 [1-3@15/2 0] "
-         "noon:0,0,0 60,120,200 120,180,255 255,255,255  storm:0,0,0 30,30,40 60,60,80 150,150,170 [2-3@30/1 0] "
+         "6x3 011223012233112330 dawn:0,0,0 80,40,40 200,120,80 255,200,150 [1-3@256/35 0] "
+         "noon:0,0,0 60,120,200 120,180,255 255,255,255  storm:0,0,0 30,30,40 60,60,80 150,150,170 [2-3@1024/35 0] "
          "mode clear 21600-25200:0 43200-50400:1 mode rain 0-86400:2 overlay bird 2x1 "
          "event flight 0 600 (-2,1)-(6,0)"},
     };
@@ -322,8 +327,9 @@ TEST(DayFiles, BothKindsReadAlikeInTheThreeSpellings) {
             EXPECT_EQ(summary(s), kind.want) << file;
         }
     }
-    // 1365 CRNG units: 1365 x 60 / 16384 steps a second, as a scene's (and
-    // 2048 are 7.5, 8192 are 30).
+    // The worlds file's 1365 are CRNG units, 1365 x 60 / 16384 steps a
+    // second as a scene's; the Maker file's 2048 and 8192 are its own,
+    // rate / 280.
 }
 
 // ---- Modes ----
@@ -364,7 +370,7 @@ TEST(DayModes, ColoursOfAModeHeldAllDayMatchTheModel) {
         scene::DayPlanner planner(s.day.get(), 0, c.mode);
         int in_charge = 0;
         const std::vector<Rgb> colours = mode_model(palettes(), model_keys[static_cast<size_t>(c.mode)], c.when, &in_charge);
-        const std::vector<Rgb> want = cycled(colours, palettes()[static_cast<size_t>(in_charge)], c.t);
+        const std::vector<Rgb> want = cycled(colours, palettes()[static_cast<size_t>(in_charge)], c.t, Kind::maker);
         Palette got;
         scene::day_palette_at(s, planner, make_fraction(static_cast<int64_t>(c.t.num), static_cast<int64_t>(c.t.den)),
                               make_fraction(static_cast<int64_t>(c.when.num), static_cast<int64_t>(c.when.den)), false,
@@ -507,7 +513,7 @@ TEST(DayPlan, AFadeBetweenModesMixesTheirColoursWithTheEarlierOnesCycles) {
                 const std::vector<Rgb> b = mode_model(palettes(), model_keys[static_cast<size_t>(st.next)], when, &to_charge);
                 const Q g{when.num - st.fade_start * when.den, (st.end - st.fade_start) * when.den};
                 const Q t = q(5, 3);
-                const std::vector<Rgb> want = cycled(mixed(a, b, g), palettes()[static_cast<size_t>(from_charge)], t);
+                const std::vector<Rgb> want = cycled(mixed(a, b, g), palettes()[static_cast<size_t>(from_charge)], t, Kind::maker);
                 Palette got;
                 scene::day_palette_at(s, planner, make_fraction(5, 3),
                                       make_fraction(static_cast<int64_t>(when.num), static_cast<int64_t>(when.den)),
@@ -718,7 +724,7 @@ TEST(DayClock, TheColoursFollowTheKeys) {
     EXPECT_EQ(day_ns, (74600 + 1080) * S);
     int in_charge = 0;
     const std::vector<Rgb> want =
-        cycled(timeline_model(palettes(), keys, q(74600 + 1080), &in_charge), palettes()[2], q(3, 2));
+        cycled(timeline_model(palettes(), keys, q(74600 + 1080), &in_charge), palettes()[2], q(3, 2), Kind::worlds);
     Palette got;
     scene::day_palette_at(s, planner, scene::seconds_from_ns(cycles.scene_ns(now)), scene::seconds_from_ns(day_ns), false,
                           &got);
