@@ -342,6 +342,7 @@ scene::Scene build(File& file) {
     check_file(file);
     auto day = std::make_shared<scene::Day>();
     day->name = file.name;
+    day->fade_rounding = scene::FadeRounding::nearest_even;
     int used = canvas::highest_used(file.picture.pixels);
     build_overlays(file, day.get(), &used);
     build_palettes(file, day.get(), used);

@@ -8,14 +8,16 @@
 //   T, with k1 <= T < k2 the neighbouring times (k2 the first time of the
 //   next day after the last, so the fade goes round midnight), the colours
 //   are palette k1's mixed towards palette k2's by f = (T - k1) / (k2 - k1),
-//   measured round the clock: each channel floor(a + (b - a) f), f exact.
-//   The cycles are palette k1's; they move the mixed colours. One time: that
-//   palette all day.
+//   measured round the clock: each channel a + (b - a) f, f exact, rounded
+//   down, as the worlds' own player rounds it. The cycles are palette k1's;
+//   they move the mixed colours. One time: that palette all day.
 // - Modes (a Living Worlds Maker file): each mode is a list of palettes
 //   with a start and an end second. Sorted by start, each holds from its
-//   start to its end, then fades by the same rule to the next one by that
-//   one's start, with the earlier one's cycles (a next one starting before
-//   the end cuts the hold short). Before the first the first holds; after
+//   start to its end, then fades to the next one by that one's start, with
+//   the earlier one's cycles (a next one starting before the end cuts the
+//   hold short). A fade's channels are mixed as above but rounded to the
+//   nearest, halves to even, as the Maker's canvas stores a channel it
+//   mixed in floating point. Before the first the first holds; after
 //   the last, the last. The day's plan picks modes through the day (see
 //   plan_day) and fades from one to the next the same way, with the earlier
 //   mode's cycles; events draw overlays moving across the picture.
@@ -84,11 +86,18 @@ struct DayEvent {
     int64_t start_x = 0, start_y = 0, end_x = 0, end_y = 0;
 };
 
+// How a fade rounds each channel it mixes: down (worlds files) or to the
+// nearest, halves to even (Living Worlds Maker files).
+enum class FadeRounding : uint8_t { down, nearest_even };
+
 struct Day {
     // A timeline goes round the clock (its last key fades into its first
     // through midnight) and has one mode and no events; modes hold their
     // first and last keys before and after them.
     bool timeline = false;
+    // The rounding of every fade of the day: within a mode or timeline, and
+    // from one mode to the next.
+    FadeRounding fade_rounding = FadeRounding::down;
     std::string name;
     std::vector<DayPalette> palettes;  // at least one
     // The modes with at least one palette, in the file's order. A Living

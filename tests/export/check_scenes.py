@@ -469,8 +469,14 @@ DAY = 86400
 
 def mix(a, b, f):
     """Palette a mixed towards b by the exact fraction f, each channel
-    rounded down."""
+    rounded down (a worlds file)."""
     return [tuple(math.floor(x + (y - x) * f) for x, y in zip(p, q)) for p, q in zip(a, b)]
+
+
+def mix_nearest(a, b, f):
+    """The same rounded to the nearest, halves to even (a Living Worlds
+    Maker file; Python's round of a Fraction goes to even)."""
+    return [tuple(round(x + (y - x) * f) for x, y in zip(p, q)) for p, q in zip(a, b)]
 
 
 class Timeline:
@@ -516,7 +522,7 @@ class Mode:
             if following is None or tod < end:
                 return colours, ranges
             f = Fraction(tod - end) / (following[0] - end)
-            return mix(colours, self.palettes[following[2]][0], f), ranges
+            return mix_nearest(colours, self.palettes[following[2]][0], f), ranges
 
 
 class DayExpected(Expected):

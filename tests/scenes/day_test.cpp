@@ -70,10 +70,22 @@ struct ModelPalette {
     int low = 0, high = 0, rate = 0;
 };
 
-// Each channel of a mixed towards b by f = p / r: floor(a + (b - a) p / r).
-std::vector<Rgb> mixed(const std::vector<Rgb>& a, const std::vector<Rgb>& b, Q f) {
+// Each channel of a mixed towards b by f = p / r, a + (b - a) p / r: in a
+// worlds file rounded down; in a Maker file to the nearest, halves to even.
+std::vector<Rgb> mixed(const std::vector<Rgb>& a, const std::vector<Rgb>& b, Q f, Kind kind) {
     std::vector<Rgb> out(a.size());
-    auto one = [&](int x, int y) { return static_cast<uint8_t>(floor_div(x * f.den + (y - x) * f.num, f.den)); };
+    auto one = [&](int x, int y) {
+        const __int128 num = x * f.den + (y - x) * f.num;
+        if (kind == Kind::worlds) return static_cast<uint8_t>(floor_div(num, f.den));
+        // Twice the value, and its nearest whole number: an odd multiple of a
+        // half goes to the even side.
+        const __int128 below = floor_div(2 * num, 2 * f.den);
+        const __int128 above = below + 1;
+        const __int128 twice_rest = 2 * num - 2 * f.den * below;  // 0 <= twice_rest < 2 den
+        if (twice_rest < f.den) return static_cast<uint8_t>(below);
+        if (twice_rest > f.den) return static_cast<uint8_t>(above);
+        return static_cast<uint8_t>(below % 2 == 0 ? below : above);
+    };
     for (size_t i = 0; i < a.size(); ++i) out[i] = {one(a[i].r, b[i].r), one(a[i].g, b[i].g), one(a[i].b, b[i].b)};
     return out;
 }
@@ -119,7 +131,7 @@ std::vector<Rgb> timeline_model(const std::vector<ModelPalette>& palettes, std::
     if (keys.size() == 1) return palettes[static_cast<size_t>(*in_charge)].colours;
     const Q f{T.num - k1_at * T.den, (k2_at - k1_at) * T.den};
     return mixed(palettes[static_cast<size_t>(keys[static_cast<size_t>(k1)].palette)].colours,
-                 palettes[static_cast<size_t>(keys[static_cast<size_t>(k2)].palette)].colours, f);
+                 palettes[static_cast<size_t>(keys[static_cast<size_t>(k2)].palette)].colours, f, Kind::worlds);
 }
 
 // The colours of a mode at T: each key holds from its start to its end,
@@ -138,7 +150,7 @@ std::vector<Rgb> mode_model(const std::vector<ModelPalette>& palettes, std::vect
     const int64_t hold_end = std::min(keys[i].end, keys[i + 1].start);
     if (T.num < hold_end * T.den) return own;
     const Q f{T.num - hold_end * T.den, (keys[i + 1].start - hold_end) * T.den};
-    return mixed(own, palettes[static_cast<size_t>(keys[i + 1].palette)].colours, f);
+    return mixed(own, palettes[static_cast<size_t>(keys[i + 1].palette)].colours, f, Kind::maker);
 }
 
 std::string text(const std::vector<Rgb>& colours) {
@@ -358,6 +370,7 @@ TEST(DayModes, ColoursOfAModeHeldAllDayMatchTheModel) {
         {"in a hold", 0, q(22000), q(2)},
         {"at the end of a hold", 0, q(25200), q(0)},
         {"mid-fade", 0, q(30000), q(0)},
+        {"half way through a fade: 142.5 goes to 142, 127.5 to 128", 0, q(34200), q(0)},
         {"mid-fade, cycling the mixed colours", 0, q(700001, 20), q(9, 7)},
         {"on the next one's start", 0, q(43200), q(0)},
         {"in the last one's hold", 0, q(45000), q(0)},
@@ -513,7 +526,7 @@ TEST(DayPlan, AFadeBetweenModesMixesTheirColoursWithTheEarlierOnesCycles) {
                 const std::vector<Rgb> b = mode_model(palettes(), model_keys[static_cast<size_t>(st.next)], when, &to_charge);
                 const Q g{when.num - st.fade_start * when.den, (st.end - st.fade_start) * when.den};
                 const Q t = q(5, 3);
-                const std::vector<Rgb> want = cycled(mixed(a, b, g), palettes()[static_cast<size_t>(from_charge)], t, Kind::maker);
+                const std::vector<Rgb> want = cycled(mixed(a, b, g, Kind::maker), palettes()[static_cast<size_t>(from_charge)], t, Kind::maker);
                 Palette got;
                 scene::day_palette_at(s, planner, make_fraction(5, 3),
                                       make_fraction(static_cast<int64_t>(when.num), static_cast<int64_t>(when.den)),
