@@ -146,6 +146,7 @@ std::vector<scene::Range> ranges_of(const std::vector<Cycle>& cycles, const std:
         }
         CycleRange range = scene::contiguous_range(static_cast<int>(cycle.low), static_cast<int>(cycle.high));
         range.rate = rate_of(cycle.rate, kind);
+        range.started_steps_show = kind == Cycles::maker;
         range.origin = "JSON";
         switch (cycle.reverse) {
         case 0:

@@ -52,10 +52,11 @@ bool read_member(JsonReader& reader, const std::string& key, Fields* fields, Mem
 // How a kind of file's cycles run.
 enum class Cycles {
     // Canvas Cycle's scenes and worlds files: `rate` in the CRNG unit,
-    // where 16384 is 60 steps a second.
+    // where 16384 is 60 steps a second; a step shows once it is whole.
     canvas_cycle,
     // Living Worlds Maker files: the Maker's own unit, rate / 280 steps a
-    // second (a range made at "10 frames a second" has rate 2800).
+    // second (a range made at "10 frames a second" has rate 2800); a
+    // cycle's step shows as soon as it starts (Range::started_steps_show).
     maker,
 };
 

@@ -479,6 +479,10 @@ def mix_nearest(a, b, f):
     return [tuple(round(x + (y - x) * f) for x, y in zip(p, q)) for p, q in zip(a, b)]
 
 
+def padded(colours):
+    return list(colours) + [(0, 0, 0)] * (256 - len(colours))
+
+
 class Timeline:
     """A worlds file's day: times of the day naming palettes (colours and
     cycles); between two times the colours fade from the one to the next
@@ -499,15 +503,24 @@ class Timeline:
         colours, ranges = self.palettes[k1[1]]
         return mix(colours, self.palettes[k2[1]][0], f), ranges
 
+    def palette(self, when, t, blend):
+        colours, ranges = self.state(when)
+        return palette_at(padded(colours), ranges, t, blend)
 
-class Mode:
-    """A Living Worlds Maker mode: palettes held from their start to their
-    end, each fading to the next by that one's start, with its own cycles;
-    the first holds before it, the last after it."""
+
+class MakerMode:
+    """The Living Worlds Maker's viewer holding one mode, by the Maker's
+    rules: the mode's palettes sorted by start, each held from its start to
+    its end and then fading to the next by that one's start (the first holds
+    before it, the last after it), each channel of a fade rounded to the
+    nearest, halves to even, as the Maker's canvas stores it; the palette
+    faded from cycles the mix, a range of n entries having moved
+    ceil((rate / 280 x t) mod n) steps at t seconds, forward or (reverse 2)
+    back."""
 
     def __init__(self, keys, palettes):
         self.keys = sorted(keys)            # (start, end, name)
-        self.palettes = palettes
+        self.palettes = palettes            # name -> (colours, [(low, high, reverse, rate)])
 
     def state(self, when):
         tod = when % DAY
@@ -518,11 +531,23 @@ class Mode:
             following = keys[k + 1] if k + 1 < len(keys) else None
             if following and tod >= following[0]:
                 continue
-            colours, ranges = self.palettes[name]
+            colours, cycles = self.palettes[name]
             if following is None or tod < end:
-                return colours, ranges
+                return colours, cycles
             f = Fraction(tod - end) / (following[0] - end)
-            return mix_nearest(colours, self.palettes[following[2]][0], f), ranges
+            return mix_nearest(colours, self.palettes[following[2]][0], f), cycles
+
+    def palette(self, when, t, blend):
+        assert not blend, "the Maker has no blend"
+        colours, cycles = self.state(when)
+        colours = padded(colours)
+        out = list(colours)
+        for low, high, reverse, rate in cycles:
+            n = high - low + 1
+            moved = math.ceil(Fraction(rate, 280) * t % n)
+            for j in range(n):
+                out[low + j] = colours[low + ((j + moved) % n if reverse == 2 else (j - moved) % n)]
+        return out
 
 
 class DayExpected(Expected):
@@ -535,9 +560,7 @@ class DayExpected(Expected):
         self.day, self.start, self.day_length = day, Fraction(start), day_length
 
     def palette(self, t):
-        colours, ranges = self.day.state(self.start + t * DAY / self.day_length)
-        colours = list(colours) + [(0, 0, 0)] * (256 - len(colours))
-        return palette_at(colours, ranges, t * self.speed, self.blend)
+        return self.day.palette(self.start + t * DAY / self.day_length, t * self.speed, self.blend)
 
 
 # A picture of entries 1 to 9; three palettes: night (a 4-entry cycle at
@@ -553,24 +576,24 @@ def day_palette(seed):
 
 DAY_COLOURS = {"night": day_palette(21), "dawn": day_palette(22), "day": day_palette(23)}
 DAY_CYCLES = {"night": [(1, 4, 0, 4096)], "dawn": [(5, 9, 2, 512)], "day": []}
+# The Maker file's, in its own unit: night 10 steps a second (period
+# 0.4 s), so that t x rate is whole at the moments the tests take; dawn 4.25
+# the other way (20/17 s) and day 2.5 (2.8 s), so that it is not.
+MAKER_CYCLES = {"night": [(1, 4, 0, 2800)], "dawn": [(5, 9, 2, 1190)], "day": [(2, 8, 0, 700)]}
 
 
-def model_ranges(cycles, unit=crng_rate):
-    return [Range(range(low, high + 1), unit(rate), reverse=reverse == 2) for low, high, reverse, rate in cycles]
-
-
-def maker_rate(value):
-    return Fraction(value, 280)  # the Maker's own unit: 280 is one step a second
+def model_ranges(cycles):
+    return [Range(range(low, high + 1), crng_rate(rate), reverse=reverse == 2) for low, high, reverse, rate in cycles]
 
 
 DAY_PALETTES = {name: (DAY_COLOURS[name], model_ranges(DAY_CYCLES[name])) for name in DAY_COLOURS}
-MAKER_PALETTES = {name: (DAY_COLOURS[name], model_ranges(DAY_CYCLES[name], maker_rate)) for name in DAY_COLOURS}
+MAKER_PALETTES = {name: (DAY_COLOURS[name], MAKER_CYCLES[name]) for name in DAY_COLOURS}
 
 
-def json_palette(name):
+def json_palette(name, cycles=DAY_CYCLES):
     return {"colors": [list(c) for c in DAY_COLOURS[name]],
             "cycles": [{"low": low, "high": high, "reverse": reverse, "rate": rate}
-                       for low, high, reverse, rate in DAY_CYCLES[name]]}
+                       for low, high, reverse, rate in cycles[name]]}
 
 
 def worlds_file(timeline):
@@ -584,7 +607,7 @@ def worlds_file(timeline):
 
 def maker_file(modes):
     ids = {name: k + 1 for k, name in enumerate(DAY_COLOURS)}
-    palettes = [dict(json_palette(name), id=ids[name], name=name) for name in DAY_COLOURS]
+    palettes = [dict(json_palette(name, MAKER_CYCLES), id=ids[name], name=name) for name in DAY_COLOURS]
     data = {"name": "test world", "width": DAY_PICTURE.width, "height": DAY_PICTURE.height,
             "pixels": [i for row in DAY_PICTURE.rows for i in row], "paletteInfos": palettes,
             "overlays": [], "events": [],
@@ -659,7 +682,7 @@ class SceneDay(unittest.TestCase):
         modes = [("rain", [(0, 86400, "night")]),
                  ("clear", [(9 * 3600, 18 * 3600, "day"), (6 * 3600, 7 * 3600, "dawn"), (20 * 3600, 86400, "night")])]
         maker = maker_file(modes)
-        clear = Mode(modes[1][1], MAKER_PALETTES)
+        clear = MakerMode(modes[1][1], MAKER_PALETTES)
         cases = [
             ("before the first", ["--time", "03:00"], 3 * 3600, 2),
             ("mid-fade", ["--time", "08:00"], 8 * 3600, 2),

@@ -59,7 +59,9 @@ __int128 floor_div(__int128 n, __int128 d) {
 
 // The two kinds of file, whose rules differ: a worlds file's rates are in
 // CRNG units (16384 are 60 steps a second), a Living Worlds Maker file's in
-// the Maker's own (280 are one step a second).
+// the Maker's own (280 are one step a second); a worlds file shows a step
+// once whole and rounds a fade down, a Maker file shows it once started
+// and rounds to the nearest.
 enum class Kind { worlds, maker };
 
 // A palette as the test gives it: four colours and at most one forward
@@ -96,8 +98,11 @@ std::vector<Rgb> cycled(const std::vector<Rgb>& colours, const ModelPalette& in_
     std::vector<Rgb> out = colours;
     if (in_charge.rate <= 0 || in_charge.low >= in_charge.high) return out;
     const int n = in_charge.high - in_charge.low + 1;
+    // A worlds file's range has taken floor(t r) steps, a Maker file's
+    // ceil(t r): a started step already shows.
     const Q rate = kind == Kind::maker ? q(in_charge.rate, 280) : q(in_charge.rate * 60, 16384);
-    const __int128 steps = floor_div(t.num * rate.num, t.den * rate.den);
+    const __int128 steps = kind == Kind::maker ? -floor_div(-t.num * rate.num, t.den * rate.den)
+                                               : floor_div(t.num * rate.num, t.den * rate.den);
     for (int j = 0; j < n; ++j) {
         out[in_charge.low + j] = colours[in_charge.low + static_cast<int>(((j - steps) % n + n) % n)];
     }
