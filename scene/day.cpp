@@ -379,6 +379,12 @@ void split_day(const Fraction& when, int64_t* day_number, Fraction* tod) {
     *tod = when - Fraction{*day_number, 1} * Fraction{DAY_SECONDS, 1};
 }
 
+// Whether a showing of an event is drawn at tod: from its start through its
+// end second.
+bool showing(const PlanEvent& shown, const Fraction& tod) {
+    return Fraction{shown.start, 1} <= tod && tod < Fraction{shown.end + 1, 1};
+}
+
 const PlanStretch* stretch_at(const DayPlan& plan, const Fraction& tod) {
     for (const PlanStretch& stretch : plan.stretches) {
         if (tod < Fraction{stretch.end, 1}) return &stretch;
@@ -416,10 +422,12 @@ DayState day_state_at(const Scene& scene, DayPlanner& planner, const Fraction& w
         state.colours = mixed;
     }
     for (const PlanEvent& shown : plan.events) {
-        if (tod < Fraction{shown.start, 1} || !(tod < Fraction{shown.end, 1})) continue;
+        if (!showing(shown, tod)) continue;
         const DayEvent& event = day->events[static_cast<size_t>(shown.event)];
-        state.overlays.push_back({event.overlay, place_on(event.start_x, event.end_x, shown.start, event.duration, tod),
-                                  place_on(event.start_y, event.end_y, shown.start, event.duration, tod)});
+        // Through its end second it stands at its end.
+        const Fraction at = std::min(tod, Fraction{shown.end, 1});
+        state.overlays.push_back({event.overlay, place_on(event.start_x, event.end_x, shown.start, event.duration, at),
+                                  place_on(event.start_y, event.end_y, shown.start, event.duration, at)});
     }
     return state;
 }
@@ -513,8 +521,9 @@ int64_t next_day_change_ns(const Scene& scene, DayPlanner& planner, int64_t day_
     }
     for (const PlanEvent& shown : plan.events) {
         consider(Fraction{shown.start, 1});
-        if (tod < Fraction{shown.start, 1} || !(tod < Fraction{shown.end, 1})) continue;
-        consider(Fraction{shown.end, 1});
+        if (!showing(shown, tod)) continue;
+        consider(Fraction{shown.end + 1, 1});
+        if (!(tod < Fraction{shown.end, 1})) continue;  // standing at its end
         const DayEvent& event = day->events[static_cast<size_t>(shown.event)];
         Fraction change;
         if (next_place_change(event.start_x, event.end_x, shown.start, event.duration, tod, &change)) consider(change);

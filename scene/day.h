@@ -76,9 +76,10 @@ struct Overlay {
 };
 
 // An overlay moving in a straight line: at p = (T - its start) / duration,
-// 0 <= p < 1, its top left corner stands at (round(lerp(start_x, end_x, p)),
+// 0 <= p <= 1, its top left corner stands at (round(lerp(start_x, end_x, p)),
 // round(lerp(start_y, end_y, p))), rounding halves up; it is clipped at the
-// picture's edges.
+// picture's edges. It is shown up to and including its end second, as the
+// Maker shows it: through that second it stands at its end.
 struct DayEvent {
     std::string name;
     int overlay = 0;        // index into Day::overlays
@@ -121,7 +122,8 @@ struct PlanStretch {
     int64_t end = 0;
 };
 
-// One showing of an event, start <= T < end (end < 86400).
+// One showing of an event, from start to end = start + duration (end <
+// 86400), drawn while start <= T < end + 1: its end second included.
 struct PlanEvent {
     int event = 0;
     int64_t start = 0;

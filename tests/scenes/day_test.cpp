@@ -595,13 +595,23 @@ TEST(DayEvents, AnOverlayIsDrawnOnItsLineAtChosenMoments) {
         scene::day_pixels(s, state, &pixels);
         EXPECT_EQ(pixels, model({c.offset.num, c.offset.den * 1000})) << c.what;
     }
-    // Over at its end; nothing drawn before its start.
-    for (const int64_t when : {flight->start + 1000, flight->start - 1}) {
-        bool drawn = false;
-        for (const scene::PlacedOverlay& placed : scene::day_state_at(s, planner, make_fraction(when, 1)).overlays) {
-            drawn = drawn || placed.x != 100;  // the long one stands still at (100, 100), off the picture
+    // Shown up to and including its end second, standing at its end (5, -1)
+    // through it; over after it, and nothing drawn before its start.
+    struct Shown {
+        Q offset;
+        bool drawn;
+    };
+    for (const Shown& c : {Shown{q(1000), true}, Shown{q(19999, 20), true}, Shown{q(1001), false},
+                           Shown{q(-1, 10), false}}) {
+        const Q when{flight->start * c.offset.den + c.offset.num, c.offset.den};
+        std::string flights;
+        for (const scene::PlacedOverlay& placed :
+             scene::day_state_at(s, planner, make_fraction(static_cast<int64_t>(when.num), static_cast<int64_t>(when.den)))
+                 .overlays) {
+            // The long one stands still at (100, 100), off the picture.
+            if (placed.x != 100) flights += std::to_string(placed.x) + "," + std::to_string(placed.y);
         }
-        EXPECT_FALSE(drawn) << when;
+        EXPECT_EQ(flights, c.drawn ? "5,-1" : "") << static_cast<double>(c.offset.num) / static_cast<double>(c.offset.den);
     }
 }
 
