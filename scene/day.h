@@ -17,7 +17,8 @@
 //   the earlier one's cycles (a next one starting before the end cuts the
 //   hold short). A fade's channels are mixed as above but rounded to the
 //   nearest, halves to even, as the Maker's canvas stores a channel it
-//   mixed in floating point. Before the first the first holds; after
+//   mixed in floating point. (Its cycles, too, step by the Maker's rule:
+//   a started step already shows, Range::started_steps_show.) Before the first the first holds; after
 //   the last, the last. The day's plan picks modes through the day (see
 //   plan_day) and fades from one to the next the same way, with the earlier
 //   mode's cycles; events draw overlays moving across the picture.

@@ -610,7 +610,9 @@ def maker_file(modes):
     palettes = [dict(json_palette(name, MAKER_CYCLES), id=ids[name], name=name) for name in DAY_COLOURS]
     data = {"name": "test world", "width": DAY_PICTURE.width, "height": DAY_PICTURE.height,
             "pixels": [i for row in DAY_PICTURE.rows for i in row], "paletteInfos": palettes,
-            "overlays": [], "events": [],
+            # An overlay no event uses, holding -1 (no colour), as the
+            # Maker's own sample scene has them.
+            "overlays": [{"id": 1, "name": "unused", "width": 2, "height": 1, "pixels": [-1, 3]}], "events": [],
             "modes": [{"id": m + 1, "name": mode, "modePaletteInfos": [
                 {"id": 10 * m + k, "paletteId": ids[name], "startSeconds": start, "endSeconds": end}
                 for k, (start, end, name) in enumerate(keys)]} for m, (mode, keys) in enumerate(modes)]}
@@ -697,6 +699,35 @@ class SceneDay(unittest.TestCase):
         expected = DayExpected(DAY_PICTURE, clear, 0, 24, 24, seamless=False)
         result, _, _ = self.check(maker, ["--mode", "clear", "--time", "0:00", "--day-length", "24"], "webp",
                                   expected, "maker-day")
+
+    def test_living_worlds_maker_file_as_the_maker_shows_it(self):
+        # At every time of day and cycle time, a still of mode M holds the
+        # 256 colours the Maker's viewer shows holding M, and the picture's
+        # own pixels (no event moves here): the holds, the middle of both
+        # fades (08:00 is half way from dawn to day, where halves go to the
+        # even side), before the first palette and after the last, midnight,
+        # and 0.3, 0.5, 2.5, 10 and 60 s into the cycles, where night's
+        # 10 steps a second stand on whole steps and the others between.
+        modes = [("rain", [(0, 86400, "night")]),
+                 ("clear", [(9 * 3600, 18 * 3600, "day"), (6 * 3600, 7 * 3600, "dawn"), (20 * 3600, 86400, "night")])]
+        maker = maker_file(modes)
+        clear = MakerMode(modes[1][1], MAKER_PALETTES)
+        pixels = [i for row in DAY_PICTURE.rows for i in row]
+        for time in ("03:00", "06:30", "08:00", "12:00", "19:00", "22:00", "00:00", "23:59:30"):
+            hours, minutes, *seconds = (int(part) for part in time.split(":"))
+            start = hours * 3600 + minutes * 60 + sum(seconds)
+            for at in ("0.3", "0.5", "2.5", "10", "60"):
+                with self.subTest(time=time, at=at):
+                    path = output_path("maker-still.png")
+                    result = run(["--time", time, "--mode", "clear", "--at", at, maker, path])
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    t = Fraction(at)
+                    want = clear.palette(start + t, t, False)
+                    with Image.open(path) as image:
+                        self.assertEqual(list(image.getdata()), pixels)
+                        got = image.getpalette()
+                        self.assertGreaterEqual(len(got), 3 * 10)
+                        self.assertEqual(got, [c for colour in want for c in colour][:len(got)])
 
     def test_png_at_a_time_of_day(self):
         world = worlds_file(WORLD_TIMELINE)
