@@ -152,9 +152,6 @@ DayPlan plan_day(const Day& day, uint64_t seed);
 DayPlan plan_mode(const Day& day, int mode, uint64_t seed);
 // The index of the mode named `name`, or -1.
 int find_mode(const Day& day, const std::string& name);
-// The seed of a local date: its days since 1970-01-01 (so the next day's is
-// one more).
-uint64_t date_seed(int year, int month, int day_of_month);
 
 // The plans of the days a showing passes through: day 0 is the first, day
 // d takes the seed first_seed + d (negative d for days before, reached by
@@ -235,9 +232,11 @@ bool day_next_step_after(const DayState& state, const Fraction& t, Fraction* out
 // (exact.h) writes them.
 bool parse_clock_time(const std::string& text, int64_t* seconds);
 
-// The lines --info prints for a scene's day: every palette with its cycles;
-// a timeline's times with their palettes; or the modes and the plan (mode
-// changes and fades; every event's starts and ends with its positions).
+// The lines --info prints for a scene's day: every palette, with those of
+// its cycles that differ from the scene's own ranges (the base's, which
+// describe_scene lists) or "the base's ranges"; a timeline's times with
+// their palettes; or the modes and the plan (mode changes and fades; every
+// event's starts and ends with its positions).
 // Each line is indented, to follow describe_scene's first line. Empty for a
 // scene without a day.
 std::vector<std::string> describe_day(const Scene& scene, DayPlanner& planner);

@@ -8,7 +8,7 @@
 // host_platform.cpp, "the waits" host_waits.cpp, "the display"
 // host_display.cpp, "the signals" host_signals.cpp, and the programs are
 // the player (player/), the export tool (export/), the converter
-// (convert/) and the viewer's main (host_main.cpp).
+// (convert/) and the viewer (host_viewer.cpp).
 #ifndef TINTWAVE_HOST_HOST_H
 #define TINTWAVE_HOST_HOST_H
 
@@ -18,6 +18,16 @@
 #include <vector>
 
 #include "platform/screen/presenter.h"
+
+// ---- The program ----
+// The body of each program on the host platform (the viewer's in
+// host_viewer.cpp, the player's, the export tool's, the converter's), given
+// its arguments as UTF-8 text with argv[argc] null; what it returns is the
+// process's status. Called by the system's entry point, which is all the
+// entry point does beyond taking the command line: main on Linux
+// (platform/linux/linux_main.cpp), wmain on Windows
+// (platform/windows/windows_main.cpp).
+int host_main(int argc, char** argv);
 
 // ---- Clock (host_clock.cpp) ----
 // Monotonic nanoseconds since the program started (the virtual clock's
@@ -29,6 +39,12 @@ int64_t host_now_ns();
 // pacing benchmark.
 int64_t host_ticks_at(int64_t ns);
 int64_t host_tick_start_ns(int64_t tick);
+
+// The wall clock's local time: nanoseconds since the local midnight, and
+// the local date as days since 1970-01-01 (platform/windows reads
+// Windows' own). Called by the player and the export tool, for scenes that
+// follow the time of day.
+void host_local_time(int64_t* day_ns, int64_t* date);
 
 // ---- Waiting (host_waits.cpp) ----
 // Sleeps until deadline (host_now_ns terms) while the screen and the input
@@ -66,6 +82,10 @@ void host_finish_signal();
 // Async-signal-safe: puts the terminal back as it was. Called by the
 // signals and by the seam before any exit after the mode switch.
 void host_emergency_restore();
+// A write past the file-size limit (ulimit -f) then fails as a write
+// instead of ending the process. Called first by the programs that write
+// files: the viewer, the export tool, the converter.
+void host_survive_file_size_limit();
 
 // ---- Settings file ----
 // Where the settings file is looked for when there is none beside the
@@ -203,6 +223,12 @@ void host_use_presenter(Presenter* presenter);
 // template of a new presenter); its keys are the bytes of standard input.
 // Called by host_choose_presenter (TINTWAVE_DISPLAY=none).
 std::unique_ptr<Presenter> make_null_presenter();
+// A presenter that draws into a window another program made and owns (a
+// screen saver's), window 0 being the root window: it follows the window's
+// size, takes no keys, and ends the showing when the window goes away. On
+// Linux an X window (platform/sdl/); Windows has none of them, and gives
+// one that is never available. Called by the player.
+std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long window);
 
 // ---- Virtual clock (platform/host/host_virtual_clock.cpp) ----
 // For tools that run a showing to record it: from host_use_virtual_clock on,
