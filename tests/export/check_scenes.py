@@ -778,7 +778,8 @@ class SceneDay(unittest.TestCase):
         picture = Picture(12, 8, range(1, 9), seed=12, colours=16)
         for x, y in ((5, 3), (6, 3), (5, 4), (6, 4)):
             picture.rows[y] = picture.rows[y][:x] + b"\x09" + picture.rows[y][x + 1:]
-        cycles = [(1, 4, 0, 4096), (7, 9, 2, 2048), (11, 12, 0, 1024)]
+        # In the Maker's unit: 15, 7.5 and 3.75 steps a second.
+        cycles = [(1, 4, 0, 4200), (7, 9, 2, 2100), (11, 12, 0, 1050)]
         colours = day_palette(24) + day_palette(25)[:6]
         overlays = {"kite": [[0 if x == y == 0 else 11 + (x + y) % 2 for x in range(6)] for y in range(5)],
                     "gull": [[0 if (x, y) == (5, 4) else 13 + (x + y) % 2 for x in range(6)] for y in range(5)]}
