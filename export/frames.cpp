@@ -8,13 +8,14 @@
 
 #include "base/platform.h"
 #include "platform/adapter/adapter.h"
+#include "scene/exact.h"
 
 namespace exporter {
 
 namespace {
 constexpr int64_t PIT_HZ = TIMER_CLOCK_HZ;
 constexpr int64_t TICK_DIVISOR = TIMER_TICK_DIVISOR;
-constexpr int64_t NS_PER_S = 1000000000;
+using scene::NS_PER_S;
 constexpr int ASPECT_HEIGHT = 480;
 
 Image scaled_screen(const Cycle& cycle, size_t screen, const Geometry& geometry) {

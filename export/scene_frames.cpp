@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "scene/clock.h"
+#include "scene/exact.h"
 
 namespace exporter {
 
@@ -198,15 +200,6 @@ bool same_state(const scene::DayState& a, const scene::DayState& b) {
     return a.colours == b.colours && a.overlays == b.overlays && same_ranges(a.ranges, b.ranges);
 }
 
-constexpr int64_t NS_PER_S = 1000000000;
-
-// The first whole nanosecond at or after a time in seconds.
-int64_t ns_ceil(const scene::Fraction& seconds) {
-    const scene::Fraction ns = seconds * scene::Fraction{NS_PER_S, 1};
-    const int64_t whole = scene::floor_of(ns);
-    return scene::Fraction{whole, 1} == ns ? whole : whole + 1;
-}
-
 std::string time_text(const scene::Fraction& when) { return scene::clock_text(scene::floor_of(when)); }
 
 // What the day covers when it moves: --seconds, else a whole day when its
@@ -219,14 +212,14 @@ scene::Fraction moving_length(const SceneSettings& settings) {
 }  // namespace
 
 scene::Fraction day_time_at(const SceneSettings& settings, const scene::Fraction& t) {
-    return settings.day_start + t * scene::make_fraction(scene::DAY_SECONDS, settings.day_length);
+    return settings.day_start + t * scene::day_speed(settings.day_length);
 }
 
 bool day_moves(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings,
                const scene::Fraction& length) {
     if (!scene.day || length.num == 0) return false;
-    const int64_t start = scene::floor_of(settings.day_start * scene::Fraction{NS_PER_S, 1});
-    const int64_t end = ns_ceil(day_time_at(settings, length));
+    const int64_t start = scene::floor_of(settings.day_start * scene::Fraction{scene::NS_PER_S, 1});
+    const int64_t end = scene::ns_at_or_after(day_time_at(settings, length));
     const int64_t change = scene::next_day_change_ns(scene, planner, start);
     return change < end;
 }

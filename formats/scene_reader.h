@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The readers' scenes: Canvas Cycle's JSON scenes, and a picture of one of
-// the picture readers as a scene. The choice among them and the viewer's
+// The readers' scenes: the JSON scenes (Canvas Cycle's, worlds files and
+// Living Worlds Maker files), and a picture of one of the picture readers
+// as a scene. The choice among them and the viewer's
 // own picture are opening/'s.
 #ifndef TINTWAVE_FORMATS_SCENE_READER_H
 #define TINTWAVE_FORMATS_SCENE_READER_H
@@ -13,8 +14,8 @@
 
 namespace formats {
 
-// Canvas Cycle's scenes: strict JSON, a JavaScript object literal (bare
-// keys, single quotes) or either inside a call NAME(...);. Told by content:
+// The JSON scenes: strict JSON, a JavaScript object literal (bare keys,
+// single quotes) or either inside a call NAME(...);. Told by content:
 // the first character that is not a space or in a comment is '{', or a name
 // (dots allowed) followed by '('.
 bool looks_like_json_scene(const uint8_t* data, size_t size);

@@ -28,6 +28,7 @@
 #include "platform/window/window_presenter.h"
 #include "player/scene_screen.h"
 #include "scene/day.h"
+#include "scene/exact.h"
 #include "showing/keys.h"
 
 namespace {
@@ -67,7 +68,7 @@ const char USAGE[] =
     "TINTWAVE_DISPLAY chooses where: fullscreen (default), window, terminal or none.\n";
 
 constexpr char PROGRAM[] = "tintwave-play";
-constexpr int64_t NS_PER_S = 1000000000;
+using scene::NS_PER_S;
 // What the gallery plays: scenes first, the viewer's BMP pictures after.
 const char* const SCENE_EXTENSIONS[] = {".lbm", ".ilbm", ".iff", ".json", ".gif", ".png"};
 

@@ -35,6 +35,9 @@ public:
     const Fraction& speed() const { return speed_; }
     // Puts the scene at scene_ns from now_ns on, paused there.
     void hold_at(int64_t scene_ns, int64_t now_ns);
+    // Puts the scene at scene_ns from now_ns on, paused or playing as it
+    // was.
+    void move_to(int64_t scene_ns, int64_t now_ns);
     // The wall moment of the next step of a cycling or swinging range of
     // the scene after now_ns (next_step_after); INT64_MAX when none comes
     // (paused, or nothing steps).
@@ -50,11 +53,18 @@ private:
     bool paused_ = false;
 };
 
+// The day's pace: a whole day in day_length_s seconds of wall time (held
+// to 1..86400; 86400 is the real pace) runs the time of day this many times
+// as fast as the wall clock, 86400 / day_length_s. The day clock runs by it
+// and the export tool's frames take their times of day by it.
+Fraction day_speed(int64_t day_length_s);
+
 // The day a showing runs through: nanoseconds since the first day's
 // midnight (day_state_at's `when`, times 10^9), running at a whole day in
-// day_length seconds of wall time (1 to 86400; 86400 is the real pace),
-// paused while the scene clock is (the player pauses both). The wall
-// clock's local time is never read here: the platform passes it in.
+// day_length seconds of wall time (day_speed), paused while the scene clock
+// is (the player pauses both). It is a scene clock whose time is the day's
+// and whose speed is the day's pace. The wall clock's local time is never
+// read here: the platform passes it in.
 class DayClock {
 public:
     // A whole day in two minutes, the pace W switches to.
@@ -73,7 +83,7 @@ public:
     // when it has already; INT64_MAX while paused.
     int64_t wall_ns_at(int64_t day_ns, int64_t now_ns) const;
     void set_paused(bool paused, int64_t now_ns);
-    bool paused() const { return paused_; }
+    bool paused() const { return clock_.paused(); }
     // Moves the day by seconds (negative: back), paused or not: the keys.
     void move(int64_t seconds, int64_t now_ns);
     // W: between the day's own pace (day_length) and a whole day in
@@ -90,11 +100,9 @@ public:
     void follow_wall(int64_t wall_day_ns, int64_t now_ns);
 
 private:
-    int64_t segment_wall_ns_ = 0;
-    int64_t segment_day_ns_ = 0;
+    SceneClock clock_;
     int64_t day_length_ = 86400;
     bool fast_ = false;
-    bool paused_ = false;
 };
 
 }  // namespace scene

@@ -6,23 +6,11 @@
 #include <cstdio>
 #include <iterator>
 
+#include "scene/exact.h"
+
 namespace scene {
 
 namespace {
-
-using Wide = __int128;
-
-constexpr int64_t NS_PER_S = 1000000000;
-
-Wide floor_div(Wide num, Wide den) {
-    Wide q = num / den;
-    if ((num % den != 0) && ((num < 0) != (den < 0))) --q;
-    return q;
-}
-
-Wide ceil_div(Wide num, Wide den) { return -floor_div(-num, den); }
-
-int64_t saturate(Wide v) { return v > INT64_MAX ? INT64_MAX : v < INT64_MIN ? INT64_MIN : static_cast<int64_t>(v); }
 
 // ---- The generator: splitmix64, and uniform whole numbers by multiply and
 // shift ----
@@ -48,12 +36,6 @@ private:
 };
 
 // ---- Mixing ----
-
-// floor(a + (b - a) f) for 0 <= f <= 1, exactly.
-uint8_t mix_channel(uint8_t a, uint8_t b, const Fraction& f) {
-    const Wide value = (static_cast<Wide>(a) * (f.den - f.num) + static_cast<Wide>(b) * f.num) / f.den;
-    return static_cast<uint8_t>(value);
-}
 
 void mix_palettes(const Palette& a, const Palette& b, const Fraction& f, Palette* out) {
     for (int i = 0; i < 256; ++i) {
@@ -462,7 +444,7 @@ int64_t next_day_change_ns(const Scene& scene, DayPlanner& planner, int64_t day_
     if (constant) {
         return INT64_MAX;
     }
-    const int64_t tod_ns = static_cast<int64_t>(((static_cast<Wide>(day_ns) % DAY_NS) + DAY_NS) % DAY_NS);
+    const int64_t tod_ns = static_cast<int64_t>(floor_mod(day_ns, DAY_NS));
     const int64_t midnight_ns = day_ns - tod_ns;  // of this day
     const int64_t number = saturate(floor_div(day_ns, DAY_NS));
     const Fraction tod = make_fraction(tod_ns, NS_PER_S);
@@ -510,7 +492,7 @@ int64_t next_day_change_ns(const Scene& scene, DayPlanner& planner, int64_t day_
         if (next_place_change(event.start_y, event.end_y, shown.start, event.duration, tod, &change)) consider(change);
     }
     // The first whole nanosecond at or after the moment, and after day_ns.
-    const Wide ns = ceil_div(static_cast<Wide>(best.num) * NS_PER_S, best.den);
+    const Wide ns = ns_at_or_after(best);
     return saturate(std::max<Wide>(static_cast<Wide>(midnight_ns) + ns, static_cast<Wide>(day_ns) + 1));
 }
 
@@ -519,19 +501,6 @@ bool day_next_step_after(const DayState& state, const Fraction& t, Fraction* out
 }
 
 // ---- Text ----
-
-std::string clock_text(int64_t seconds) {
-    seconds = ((seconds % DAY_SECONDS) + DAY_SECONDS) % DAY_SECONDS;
-    char text[16];
-    if (seconds % 60 != 0) {
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
-                      static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(seconds / 3600),
-                      static_cast<int>(seconds / 60 % 60));
-    }
-    return text;
-}
 
 bool parse_clock_time(const std::string& text, int64_t* seconds) {
     int64_t parts[3] = {0, 0, 0};

@@ -31,12 +31,10 @@
 #include <string>
 #include <vector>
 
+#include "scene/exact.h"
 #include "scene/scene.h"
 
 namespace scene {
-
-constexpr int64_t DAY_SECONDS = 86400;
-constexpr int64_t DAY_NS = DAY_SECONDS * 1000000000;
 
 // ---- The data, as the readers give it ----
 
@@ -218,11 +216,9 @@ bool day_next_step_after(const DayState& state, const Fraction& t, Fraction* out
 
 // ---- Text ----
 
-// Seconds since midnight as HH:MM, or HH:MM:SS when the seconds are not 0
-// (taken modulo a day).
-std::string clock_text(int64_t seconds);
 // HH:MM or HH:MM:SS (00:00 to 23:59:59, one or two digits for the hours)
-// into seconds since midnight; false for anything else.
+// into seconds since midnight; false for anything else. clock_text
+// (exact.h) writes them.
 bool parse_clock_time(const std::string& text, int64_t* seconds);
 
 // The lines --info prints for a scene's day: every palette with its cycles;

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "scene/exact.h"
+
 namespace scene {
 
 namespace {
-
-using Wide = __int128;
 
 Wide gcd_wide(Wide a, Wide b) {
     if (a < 0) a = -a;
@@ -48,15 +48,6 @@ Fraction reduce(Wide num, Wide den) {
     }
     return Fraction{static_cast<int64_t>(num), static_cast<int64_t>(den)};
 }
-
-// floor(num / den) for den > 0.
-Wide floor_div(Wide num, Wide den) {
-    Wide q = num / den;
-    if ((num % den != 0) && (num < 0)) --q;
-    return q;
-}
-
-Wide floor_mod(Wide num, Wide den) { return num - floor_div(num, den) * den; }
 
 int64_t entry_count(const Range& range) { return static_cast<int64_t>(range.entries.size()); }
 
@@ -103,12 +94,6 @@ void shift_colours(const Palette& colours, const Range& range, int64_t shift, Pa
     }
 }
 
-uint8_t mix(uint8_t a, uint8_t b, const Fraction& towards) {
-    const Wide value = (static_cast<Wide>(a) * (towards.den - towards.num) + static_cast<Wide>(b) * towards.num) /
-                       towards.den;
-    return static_cast<uint8_t>(value);
-}
-
 }  // namespace
 
 Fraction make_fraction(int64_t num, int64_t den) { return reduce(num, den); }
@@ -150,7 +135,7 @@ bool fraction_lcm(const Fraction& a, const Fraction& b, Fraction* out) {
     return true;
 }
 
-Fraction seconds_from_ns(int64_t ns) { return make_fraction(ns, 1000000000); }
+Fraction seconds_from_ns(int64_t ns) { return make_fraction(ns, NS_PER_S); }
 
 Range contiguous_range(int low, int high) {
     Range range;
@@ -285,7 +270,8 @@ void palette_at(const Palette& colours, const std::vector<Range>& ranges, const 
             const Rgb& a = colours[source_of(range, i, position.shift)];
             const Rgb& b = colours[source_of(range, i, position.next)];
             (*out)[range.entries[static_cast<size_t>(i)]] =
-                Rgb{mix(a.r, b.r, position.towards), mix(a.g, b.g, position.towards), mix(a.b, b.b, position.towards)};
+                Rgb{mix_channel(a.r, b.r, position.towards), mix_channel(a.g, b.g, position.towards),
+                    mix_channel(a.b, b.b, position.towards)};
         }
     }
 }

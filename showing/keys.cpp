@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "scene/exact.h"
+
 namespace showing {
 
 namespace {
@@ -31,8 +33,6 @@ const KeyBinding KEYS[] = {
     {">", 0, KeyAction::hour_later},      {"<", 0, KeyAction::hour_earlier},
     {"wW", 0, KeyAction::day_pace},       {"tT", 0, KeyAction::wall_clock},
 };
-
-constexpr int64_t NS_PER_S = 1000000000;
 
 // A day's length as "24 h", "2 min" or "90 s".
 std::string length_text(int64_t seconds) {
@@ -68,12 +68,7 @@ KeyAction scan_key_action(int scan_code) {
 int key_pick(int code) { return code - '1'; }
 
 std::string day_time_line(int64_t day_ns) {
-    int64_t seconds = day_ns / NS_PER_S - (day_ns % NS_PER_S < 0 ? 1 : 0);
-    seconds = (seconds % scene::DAY_SECONDS + scene::DAY_SECONDS) % scene::DAY_SECONDS;
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(seconds / 3600),
-                  static_cast<int>(seconds / 60 % 60));
-    return text;
+    return scene::clock_text(static_cast<int64_t>(scene::floor_div(day_ns, scene::NS_PER_S)), false);
 }
 
 std::string speed_line(const scene::Fraction& speed) {

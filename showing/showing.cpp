@@ -4,13 +4,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "scene/exact.h"
+
 namespace showing {
-
-namespace {
-
-constexpr int64_t NS_PER_S = 1000000000;
-
-}  // namespace
 
 void Showing::note_ranges(const std::vector<scene::Range>& ranges) {
     moves_ = false;
@@ -62,7 +58,7 @@ void Showing::bring_day_to(int64_t day_ns) {
     const std::vector<scene::PlacedOverlay> overlays = state_known_ ? state_.overlays
                                                                     : std::vector<scene::PlacedOverlay>{};
     const bool had_overlays = overlaid_;
-    state_ = scene::day_state_at(*scene_, planner_, scene::make_fraction(day_ns, NS_PER_S));
+    state_ = scene::day_state_at(*scene_, planner_, scene::seconds_from_ns(day_ns));
     state_known_ = true;
     state_from_ns_ = day_ns;
     state_until_ns_ = scene::next_day_change_ns(*scene_, planner_, day_ns);

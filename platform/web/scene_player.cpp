@@ -19,6 +19,7 @@
 #include "opening/opening.h"
 #include "scene/clock.h"
 #include "scene/day.h"
+#include "scene/exact.h"
 #include "scene/scene.h"
 #include "showing/keys.h"
 #include "showing/showing.h"
@@ -43,8 +44,6 @@ std::string message;
 // of a day the day clock runs at now in seconds, 0 while it stands (as
 // doubles, read straight from memory).
 double state_out[9];
-
-constexpr int64_t NS_PER_S = 1000000000;
 
 // A whole number from low to high, all digits.
 bool parse_whole(const std::string& text, uint64_t high, uint64_t* out) {
@@ -158,7 +157,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
     player.showing.set_blend(blend);
     player.showing.clock().set_speed(speed, wall);
     player.showing.set_day_plan(seed, mode);
-    player.showing.day_clock().start(time_of_day >= 0 ? time_of_day * NS_PER_S : static_cast<int64_t>(local_day_ns),
+    player.showing.day_clock().start(time_of_day >= 0 ? time_of_day * scene::NS_PER_S : static_cast<int64_t>(local_day_ns),
                                      static_cast<int64_t>(day_length), wall);
     player.showing.show(player.scene, wall);
     for (const std::string& line : cli::describe_scene(player.scene)) {
