@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // tintwave-convert: brings a picture or a scene into the viewer's layout
-// (OUTPUT.bmp), or saves it as an IFF ILBM (OUTPUT.lbm) or Canvas Cycle's
-// JSON scene (OUTPUT.json) with its ranges. Every message goes to standard
+// (OUTPUT.bmp), or saves it as an IFF ILBM (OUTPUT.lbm) or a JSON scene
+// (OUTPUT.json: Canvas Cycle's scene or a worlds file) with its ranges and
+// its day. Every message goes to standard
 // error; status 0 after a written file, 1 after any error.
 #include <unistd.h>
 
@@ -21,10 +22,12 @@
 #include "cli/options.h"
 #include "cli/whole_file.h"
 #include "convert/conversion.h"
+#include "formats/scene_reader.h"
 #include "formats/scene_writer.h"
 #include "opening/opening.h"
 #include "picture/picture.h"
 #include "platform/host/host.h"
+#include "scene/day.h"
 
 namespace {
 
@@ -33,11 +36,13 @@ const char* argument0 = nullptr;
 
 const char* const USAGE =
     "Usage: tintwave-convert [options] INPUT OUTPUT\n"
-    "Converts a picture or scene (IFF ILBM or PBM, Canvas Cycle JSON, GIF, PNG, BMP) into a Tintwave\n"
-    "picture (OUTPUT.bmp), an IFF ILBM (OUTPUT.lbm) or a Canvas Cycle JSON scene (OUTPUT.json).\n"
+    "Converts a picture or scene (IFF ILBM or PBM, Canvas Cycle JSON, worlds file, GIF, PNG, BMP) into a\n"
+    "Tintwave picture (OUTPUT.bmp), an IFF ILBM (OUTPUT.lbm) or a JSON scene (OUTPUT.json).\n"
     "Options:\n"
     "  --range A-B[:STEPS][:reverse]  cycle entries A..B of the input's palette (instead of the file's\n"
     "               ranges), STEPS a second (10 unless given); repeat it for more ranges in .lbm and .json\n"
+    "  --as KIND    a .json output's kind: canvas-cycle or worlds (default: a worlds file for a scene\n"
+    "               that follows the time of day, else canvas-cycle)\n"
     "  --loop       (.bmp) cycle back and forth\n"
     "  --no-loop    (.bmp) cycle continuously (the default)\n"
     "  --reverse    (.bmp) cycle the other way\n"
@@ -51,6 +56,9 @@ const char* const USAGE =
 
 // What the output's name asks for.
 enum class Output { viewer_bmp, ilbm, json };
+
+// The kinds of JSON scene.
+enum class JsonKind { from_input, canvas_cycle, worlds };
 
 // A --range: entries low..high, and its rate and direction when given.
 struct RangeOption {
@@ -66,6 +74,8 @@ struct Options {
     bool motion_given = false;  // --loop, --no-loop or --reverse
     std::string motion_option;
     std::vector<RangeOption> ranges;
+    JsonKind kind = JsonKind::from_input;
+    bool kind_given = false;
     std::vector<const char*> names;
     bool help = false, version = false;
 };
@@ -125,6 +135,18 @@ Options parse(int argc, char** argv) {
                 refuse(std::string(PROGRAM) + ": " + error);
             }
             options.ranges.push_back(range);
+        } else if (arg == "--as" || arg.rfind("--as=", 0) == 0) {
+            const char* value = arg == "--as" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 5;
+            const std::string kind = value ? value : "";
+            if (kind == "canvas-cycle") {
+                options.kind = JsonKind::canvas_cycle;
+            } else if (kind == "worlds") {
+                options.kind = JsonKind::worlds;
+            } else {
+                refuse(std::string(PROGRAM) + ": --as takes canvas-cycle or worlds" +
+                       (value ? std::string(", not ") + value : ""));
+            }
+            options.kind_given = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             refuse(cli::unknown_option_line(PROGRAM, arg));
         } else {
@@ -282,6 +304,10 @@ convert::SourceImage image_of(const scene::Scene& scene) {
 // viewer's layout with the file's largest range or the one --range names.
 void convert_to_viewer(const char* input_name, const std::vector<uint8_t>& input, const char* output_name,
                        Options& options) {
+    if (options.kind_given) {
+        refuse(std::string(PROGRAM) + ": --as names the kind of a .json output, and " + output_name +
+               " is a Tintwave picture");
+    }
     if (options.ranges.size() > 1) {
         refuse(std::string(PROGRAM) + ": a Tintwave picture cycles one range; give --range once");
     }
@@ -299,10 +325,13 @@ void convert_to_viewer(const char* input_name, const std::vector<uint8_t>& input
     try {
         if (convert::sniff_format(input.data(), input.size())) {
             converted = convert::convert_picture(convert::read_picture(input.data(), input.size()), settings);
+        } else if (!formats::looks_like_json_scene(input.data(), input.size())) {
+            convert::fail("not a picture this program reads (IFF ILBM or PBM, Canvas Cycle's JSON, GIF, PNG or BMP)");
         } else {
             const scene::Scene scene = opening::read_scene(input.data(), input.size(), {});
             if (scene.day) {
-                convert::fail("a scene that follows the time of day does not fit a Tintwave picture");
+                convert::fail(std::string("a scene that follows the time of day does not fit a Tintwave picture") +
+                              (scene.day->timeline ? "; save it as a .json file" : ""));
             }
             converted = convert::convert_picture(image_of(scene), settings);
         }
@@ -337,6 +366,10 @@ void save_scene(const char* input_name, const std::vector<uint8_t>& input, const
         refuse(std::string(PROGRAM) + ": " + options.motion_option + " is for a Tintwave picture (.bmp); give a " +
                "range's direction with --range A-B:STEPS:reverse");
     }
+    if (options.kind_given && output != Output::json) {
+        refuse(std::string(PROGRAM) + ": --as names the kind of a .json output, and " + output_name +
+               " is an ILBM");
+    }
     const std::string viewer = viewer_path();
     scene::Scene scene;
     try {
@@ -365,10 +398,18 @@ void save_scene(const char* input_name, const std::vector<uint8_t>& input, const
         refuse(std::string(input_name) + ": " + error.what());
     }
 
+    JsonKind kind = options.kind;
+    if (kind == JsonKind::from_input) {
+        kind = scene.day && scene.day->timeline ? JsonKind::worlds : JsonKind::canvas_cycle;
+    }
     formats::Written written;
-    const char* what = output == Output::ilbm ? "ILBM" : "Canvas Cycle JSON scene";
+    const char* what = output == Output::ilbm          ? "ILBM"
+                       : kind == JsonKind::canvas_cycle ? "Canvas Cycle JSON scene"
+                                                        : "worlds file";
     try {
-        written = output == Output::ilbm ? formats::write_ilbm(scene) : formats::write_canvas_cycle(scene);
+        written = output == Output::ilbm          ? formats::write_ilbm(scene)
+                  : kind == JsonKind::canvas_cycle ? formats::write_canvas_cycle(scene)
+                                                   : formats::write_worlds(scene);
     } catch (const convert::ConvertError& error) {
         refuse(std::string(PROGRAM) + ": " + output_name + ": " + error.what());
     }
@@ -378,8 +419,15 @@ void save_scene(const char* input_name, const std::vector<uint8_t>& input, const
     }
     size_t moving = 0;
     for (const scene::Range& range : scene.ranges) moving += scene::range_moves(range) ? 1 : 0;
-    const std::string summary = std::string(what) + ", " + std::to_string(scene.width) + " x " +
-                                std::to_string(scene.height) + ", " + plural(moving, "range", "ranges");
+    std::string summary = std::string(what) + ", " + std::to_string(scene.width) + " x " +
+                          std::to_string(scene.height) + ", " + plural(moving, "range", "ranges");
+    if (scene.day && output == Output::json && kind != JsonKind::canvas_cycle) {
+        size_t keys = 0;
+        for (const scene::DayMode& mode : scene.day->modes) keys += mode.keys.size();
+        summary += ", " + plural(scene.day->palettes.size(), "palette", "palettes") + ", " +
+                   (scene.day->timeline ? "" : plural(scene.day->modes.size(), "mode", "modes") + ", ") +
+                   plural(keys, "key", "keys");
+    }
     std::fprintf(stderr, "Wrote file: %s: %s\n", output_name, summary.c_str());
 }
 

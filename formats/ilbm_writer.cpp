@@ -8,6 +8,7 @@
 #include "formats/byte_run1.h"
 #include "formats/scene_writer.h"
 #include "formats/source_image.h"
+#include "scene/day.h"
 
 namespace iff {
 
@@ -299,7 +300,8 @@ iff::Range range_chunk(size_t index, const scene::Range& range, RateNotes& notes
 
 Written write_ilbm(const scene::Scene& scene) {
     if (scene.day) {
-        fail("an ILBM file holds one palette, and this scene follows the time of day");
+        fail(std::string("an ILBM file holds one palette, and this scene follows the time of day") +
+             (scene.day->timeline ? " (save it as a worlds file)" : ""));
     }
     check_scene_picture(scene, scene.colours, "ILBM");
     Written written;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The writers of scenes, beside the readers: a scene as an IFF ILBM file or
-// a Canvas Cycle JSON scene, each of which its reader reads back as the
-// same scene (the same pixels,
+// The writers of scenes, beside the readers: a scene as an IFF ILBM file, a
+// Canvas Cycle JSON scene or a worlds file, each of which its reader reads
+// back as the same scene (the same pixels,
 // colours, ranges and day). What a format cannot hold is refused with one
 // line that says why; a rate that falls between two of the format's steps
 // is stored at the nearer one, with a note. The viewer's own BMP is
@@ -42,6 +42,11 @@ Written write_ilbm(const scene::Scene& scene);
 // Contiguous ranges only; refuses one that picks its entries, and a scene
 // that follows the time of day.
 Written write_canvas_cycle(const scene::Scene& scene);
+
+// A worlds file: the base scene, the day's palettes by name and the
+// timeline. A scene without a day gets the base alone (no timeline), which
+// reads back as that scene; a Living Worlds Maker day is refused.
+Written write_worlds(const scene::Scene& scene);
 
 // ---- Shared by the writers ----
 

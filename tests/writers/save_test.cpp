@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Saving through tintwave-convert, with real files and the host's programs:
-// the sample scenes saved as ILBM and as Canvas Cycle JSON list the same
-// ranges in tintwave-play --info and export to the very same GIF and WebP
+// the sample scenes saved as ILBM and as Canvas Cycle JSON, and the sample
+// worlds file as a worlds file, list the same ranges (and day) in tintwave-play --info and export to the very same GIF and WebP
 // files with tintwave-export; saving a saved file again gives the same
 // bytes; netpbm's ilbmtoppm and Python's strict JSON reader read the saved
 // files; --range gives a picture its ranges; and a refused save leaves no
@@ -64,24 +64,31 @@ struct Export {
 struct Save {
     const char* sample;
     const char* saved;
+    const char* kind;  // as the converter names what it wrote
     std::vector<Export> exports;
 };
 
 TEST(Save, SamplesPlayAndExportExactlyAsBefore) {
     const std::string dir = process::temp_dir();
     const Save cases[] = {
-        {"harbour.lbm", "harbour.lbm", {{{}, ".gif"}}},
-        {"volcano.lbm", "volcano.lbm", {{{}, ".gif"}, {{"--blend"}, ".webp"}}},
-        {"fairground.lbm", "fairground.lbm", {{{}, ".gif"}, {{"--blend", "--speed", "3"}, ".webp"}}},
-        {"harbour.lbm", "harbour.json", {{{"--seconds", "3"}, ".gif"}, {{"--blend", "--seconds", "1"}, ".webp"}}},
+        {"harbour.lbm", "harbour.lbm", "ILBM", {{{}, ".gif"}}},
+        {"volcano.lbm", "volcano.lbm", "ILBM", {{{}, ".gif"}, {{"--blend"}, ".webp"}}},
+        {"fairground.lbm", "fairground.lbm", "ILBM", {{{}, ".gif"}, {{"--blend", "--speed", "3"}, ".webp"}}},
+        {"harbour.lbm", "harbour.json", "Canvas Cycle JSON scene",
+         {{{"--seconds", "3"}, ".gif"}, {{"--blend", "--seconds", "1"}, ".webp"}}},
+        // The worlds file's day: from 07:00, a whole day in a minute, and a
+        // blended dusk.
+        {"valley_day.json", "valley_day.json", "worlds file",
+         {{{"--time", "07:00", "--seconds", "10"}, ".gif"},
+          {{"--time", "05:00", "--day-length", "60", "--seconds", "60"}, ".gif"},
+          {{"--blend", "--time", "18:30", "--seconds", "2"}, ".webp"}}},
     };
     for (const Save& c : cases) {
         SCOPED_TRACE(std::string(c.sample) + " as " + c.saved);
         const std::string saved = dir + "/" + c.saved;
         const process::Result result = convert({sample(c.sample), saved});
         ASSERT_EQ(result.status, 0) << result.err;
-        const std::string kind = fs::path(saved).extension() == ".json" ? "Canvas Cycle JSON scene" : "ILBM";
-        EXPECT_EQ(result.err.rfind("Wrote file: " + saved + ": " + kind + ", ", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.rfind("Wrote file: " + saved + ": " + c.kind + ", ", 0), 0u) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
         EXPECT_EQ(ranges_listed(saved), ranges_listed(sample(c.sample)));
         for (const Export& e : c.exports) {
@@ -143,6 +150,17 @@ TEST(Save, RangeGivesAPictureItsRanges) {
         << listed;
 }
 
+TEST(Save, AsAsksForAWorldsFile) {
+    // A picture as a worlds file: its base alone, which plays as the picture
+    // until a day is given it.
+    const std::string dir = process::temp_dir();
+    const process::Result result = convert({"--as", "worlds", sample("harbour.lbm"), dir + "/h.json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.rfind("Wrote file: " + dir + "/h.json: worlds file, ", 0), 0u) << result.err;
+    EXPECT_EQ(fixture::read_file(dir + "/h.json")[4], '"');  // {\n  "base"
+    EXPECT_EQ(ranges_listed(dir + "/h.json"), ranges_listed(sample("harbour.lbm")));
+}
+
 struct Refused {
     const char* name;
     std::vector<std::string> args;  // INPUT and OUTPUT last, OUTPUT in the test's folder
@@ -157,6 +175,10 @@ TEST(Save, RefusedSavesSayWhyInOneLineAndLeaveNoFile) {
         {"the viewer's motion options", {"--loop", sample("harbour.lbm"), "h.lbm"}, "--loop is for a Tintwave picture"},
         {"a range past the palette", {"--range", "250-256", sample("harbour.lbm"), "h.lbm"}, "--range"},
         {"another picture format", {sample("harbour.lbm"), "h.gif"}, "name it"},
+        {"a day in Canvas Cycle JSON", {"--as", "canvas-cycle", sample("valley_day.json"), "v.json"},
+         "save it as a worlds file"},
+        {"a day in an ILBM", {sample("valley_day.json"), "v.lbm"}, "save it as a worlds file"},
+        {"a kind of JSON it does not write", {"--as", "svg", sample("harbour.lbm"), "h.json"}, "--as takes"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The writers in process: a scene saved as ILBM, as Canvas Cycle JSON and as
-// the viewer's picture, read back by the readers the player uses, shows the
-// same pixels and the same palette at every moment looked at, blended or
-// not; the chunk each range takes; a rate between two of a format's steps
+// The writers in process: a scene saved as ILBM, as Canvas Cycle JSON, as a
+// worlds file and as the viewer's picture, read back by the readers the
+// player uses, shows the same pixels and the same palette at every moment
+// looked at, blended or not, and a day the same colours at every time of
+// day; the chunk each range takes; a rate between two of a format's steps
 // stored at the nearer with a note; and what a format cannot hold refused
 // with one line.
 #include <gtest/gtest.h>
@@ -242,6 +243,130 @@ TEST(Writers, RefuseWhatTheFormatCannotHoldWithOneLine) {
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         scene::Scene s = picture(8, 2, 16);
+        c.change(s);
+        const std::string line = refusal(c.write, s);
+        EXPECT_NE(line.find(c.says), std::string::npos) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    }
+}
+
+// ---- Days ----
+
+scene::DayPalette day_palette(const std::string& name, int colours, int shade, std::vector<scene::Range> ranges) {
+    scene::DayPalette palette;
+    palette.name = name;
+    palette.colours_given = colours;
+    for (int i = 0; i < colours; ++i) {
+        palette.colours[i] = {static_cast<uint8_t>(i * 9 + shade), static_cast<uint8_t>(shade), static_cast<uint8_t>(255 - i)};
+    }
+    palette.ranges = std::move(ranges);
+    return palette;
+}
+
+// A worlds file's day: three palettes (one with more colours than the
+// pixels use, one named with a quote and a non-ASCII letter), keys at
+// midnight, in the day and at its last second.
+scene::Scene worlds_scene() {
+    scene::Scene s = picture(9, 4, 12);
+    s.ranges = {run(1, 3, scene::rate_from_crng(4096))};
+    auto day = std::make_shared<scene::Day>();
+    day->timeline = true;
+    day->palettes = {day_palette("night", 12, 10, {run(0, 5, scene::rate_from_crng(1024), true)}),
+                     day_palette("dawn \"\xc3\xa9t\xc3\xa9\"", 16, 90, {run(2, 9, scene::rate_from_crng(9000))}),
+                     day_palette("noon", 12, 200, {})};
+    scene::DayMode timeline;
+    timeline.name = "timeline";
+    timeline.keys = {{0, 0, 0}, {21600, 21600, 1}, {43200, 43200, 2}, {86399, 86399, 0}};
+    day->modes = {timeline};
+    s.day = day;
+    return s;
+}
+
+// The same colours at every moment looked at: times of day round the
+// clock, with the cycles at their own times, blended and not.
+::testing::AssertionResult day_plays_the_same(const scene::Scene& a, const scene::Scene& b) {
+    if (!a.day || !b.day || a.pixels != b.pixels) return ::testing::AssertionFailure() << "no day, or other pixels";
+    scene::DayPlanner pa(a.day.get(), 7), pb(b.day.get(), 7);
+    const int64_t times_of_day[] = {0, 1, 10800, 21600, 30000, 43200, 80000, 86399, 86400 + 5};
+    for (int64_t when : times_of_day) {
+        for (const Fraction& t : {make_fraction(0, 1), make_fraction(5, 2), make_fraction(61, 3)}) {
+            for (bool blend : {false, true}) {
+                scene::Palette ca{}, cb{};
+                scene::day_palette_at(a, pa, t, make_fraction(when, 1), blend, &ca);
+                scene::day_palette_at(b, pb, t, make_fraction(when, 1), blend, &cb);
+                if (ca != cb) return ::testing::AssertionFailure() << "the colours differ at " << when << " s";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(WorldsWriter, ReadsBackAsTheSameDay) {
+    const scene::Scene s = worlds_scene();
+    const formats::Written written = formats::write_worlds(s);
+    EXPECT_TRUE(written.notes.empty()) << written.notes.front();
+    const scene::Scene back = read_back(written.bytes);
+    EXPECT_TRUE(plays_the_same(s, back));  // the base
+    EXPECT_TRUE(day_plays_the_same(s, back));
+    ASSERT_TRUE(back.day && back.day->timeline);
+    ASSERT_EQ(back.day->palettes.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.day->palettes[i].name, s.day->palettes[i].name);
+        EXPECT_EQ(back.day->palettes[i].colours_given, s.day->palettes[i].colours_given);
+        EXPECT_EQ(back.day->palettes[i].ranges.size(), s.day->palettes[i].ranges.size());
+    }
+    ASSERT_EQ(back.day->modes.size(), 1u);
+    ASSERT_EQ(back.day->modes[0].keys.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(back.day->modes[0].keys[k].start, s.day->modes[0].keys[k].start);
+        EXPECT_EQ(back.day->modes[0].keys[k].palette, s.day->modes[0].keys[k].palette);
+    }
+    // Without a day, the base alone: the scene as it was.
+    scene::Scene plain = s;
+    plain.day = nullptr;
+    const scene::Scene base = read_back(formats::write_worlds(plain).bytes);
+    EXPECT_FALSE(base.day);
+    EXPECT_TRUE(plays_the_same(plain, base));
+}
+
+TEST(WorldsWriter, RefusesWhatAWorldsFileCannotHoldWithOneLine) {
+    const Refusal cases[] = {
+        {"Maker modes", formats::write_worlds, [](scene::Scene& s) {
+             auto day = std::make_shared<scene::Day>(*s.day);
+             day->timeline = false;
+             s.day = day;
+         }, "Living Worlds Maker modes"},
+        {"two palettes of one name", formats::write_worlds, [](scene::Scene& s) {
+             auto day = std::make_shared<scene::Day>(*s.day);
+             day->palettes[2].name = "night";
+             s.day = day;
+         }, "two palettes are named \"night\""},
+        {"a key that holds", formats::write_worlds, [](scene::Scene& s) {
+             auto day = std::make_shared<scene::Day>(*s.day);
+             day->modes[0].keys[1].end = 25200;
+             s.day = day;
+         }, "holds until 07:00"},
+        {"two keys at one time", formats::write_worlds, [](scene::Scene& s) {
+             auto day = std::make_shared<scene::Day>(*s.day);
+             day->modes[0].keys[2].start = day->modes[0].keys[2].end = 21600;
+             s.day = day;
+         }, "two keys stand at 06:00"},
+        {"a palette short of the pixels", formats::write_worlds, [](scene::Scene& s) {
+             auto day = std::make_shared<scene::Day>(*s.day);
+             day->palettes[2].colours_given = 11;
+             s.day = day;
+         }, "the pixels use colour 11"},
+        {"a name with a control character", formats::write_worlds, [](scene::Scene& s) {
+             auto day = std::make_shared<scene::Day>(*s.day);
+             day->palettes[0].name = "night\n";
+             s.day = day;
+         }, "control character"},
+        {"the day in an ILBM", formats::write_ilbm, [](scene::Scene&) {}, "save it as a worlds file"},
+        {"the day in Canvas Cycle JSON", formats::write_canvas_cycle, [](scene::Scene&) {}, "save it as a worlds file"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene::Scene s = worlds_scene();
         c.change(s);
         const std::string line = refusal(c.write, s);
         EXPECT_NE(line.find(c.says), std::string::npos) << line;
