@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -433,9 +432,8 @@ void save_scene(const char* input_name, const std::vector<uint8_t>& input, const
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // A file-size limit must show as a failed write, not kill the process.
-    std::signal(SIGXFSZ, SIG_IGN);
+int host_main(int argc, char** argv) {
+    host_survive_file_size_limit();
     host_install_signal_handlers();
     argument0 = argv[0];
 

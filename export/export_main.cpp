@@ -531,10 +531,9 @@ Animation scene_animation_for(const Settings& settings, const std::vector<uint8_
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // A file-size limit must show as a failed write, not kill the process;
-    // a dead ffmpeg as a failed write to its pipe.
-    std::signal(SIGXFSZ, SIG_IGN);
+int host_main(int argc, char** argv) {
+    // A dead ffmpeg must show as a failed write to its pipe.
+    host_survive_file_size_limit();
     std::signal(SIGPIPE, SIG_IGN);
     host_install_signal_handlers();
 

@@ -594,7 +594,7 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int host_main(int argc, char** argv) {
     host_install_signal_handlers();
     host_messages_begin(STDERR_FILENO);
     const int status = run(argc, argv);

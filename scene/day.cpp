@@ -217,16 +217,64 @@ const char* motion_name(const Range& range) {
     return "";
 }
 
-std::string cycles_text(const DayPalette& palette) {
+std::string range_text(const Range& range) {
+    char text[120];
+    std::snprintf(text, sizeof text, "%d-%d %.3f steps/s %s", static_cast<int>(range.entries.front()),
+                  static_cast<int>(range.entries.back()), to_double(range.rate), motion_name(range));
+    return text;
+}
+
+bool same_range(const Range& a, const Range& b) {
+    return a.entries == b.entries && a.motion == b.motion && a.reverse == b.reverse && a.rate == b.rate &&
+           a.swing_half == b.swing_half;
+}
+
+std::string ranges_text(const std::vector<Range>& ranges) {
     std::string text;
-    for (const Range& range : palette.ranges) {
-        char part[120];
-        std::snprintf(part, sizeof part, "%s%d-%d %.3f steps/s %s", text.empty() ? "" : ", ",
-                      static_cast<int>(range.entries.front()), static_cast<int>(range.entries.back()),
-                      to_double(range.rate), motion_name(range));
-        text += part;
-    }
+    for (const Range& range : ranges) text += (text.empty() ? "" : ", ") + range_text(range);
     return text.empty() ? "no cycles" : text;
+}
+
+// A day palette's cycles beside the base's (the scene's ranges, which
+// describe_scene has listed): "the base's ranges" when they are the same
+// list; otherwise the ranges that differ, each palette range the base lacks
+// or has with other motion ("with", a range being its entries), and each
+// base range whose entries the palette does not cycle ("without"). A
+// palette with no cycles, or none in common with the base, or only the
+// order changed, is listed whole.
+std::string cycles_text(const DayPalette& palette, const std::vector<Range>& base) {
+    const auto same_list = [](const std::vector<Range>& a, const std::vector<Range>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_range);
+    };
+    if (palette.ranges.empty()) {
+        return "no cycles";
+    }
+    if (same_list(palette.ranges, base)) {
+        return "the base's ranges";
+    }
+    std::vector<Range> with;
+    bool shared = false;
+    for (const Range& range : palette.ranges) {
+        const bool in_base = std::any_of(base.begin(), base.end(), [&](const Range& b) { return same_range(b, range); });
+        shared = shared || in_base;
+        if (!in_base) with.push_back(range);
+    }
+    std::string without;
+    for (const Range& range : base) {
+        const bool cycled = std::any_of(palette.ranges.begin(), palette.ranges.end(),
+                                        [&](const Range& p) { return p.entries == range.entries; });
+        if (!cycled) {
+            without += (without.empty() ? "" : ", ") + std::to_string(range.entries.front()) + "-" +
+                       std::to_string(range.entries.back());
+        }
+    }
+    if (!shared || (with.empty() && without.empty())) {
+        return ranges_text(palette.ranges);
+    }
+    std::string text = "the base's ranges";
+    if (!with.empty()) text += ", with " + ranges_text(with);
+    if (!without.empty()) text += (with.empty() ? ", without " : "; without ") + without;
+    return text;
 }
 
 std::string mode_name(const Day& day, int mode) {
@@ -534,7 +582,7 @@ std::vector<std::string> describe_day(const Scene& scene, DayPlanner& planner) {
     lines.push_back("  " + std::to_string(day->palettes.size()) + " palette" + (day->palettes.size() == 1 ? "" : "s") +
                     " for the day:");
     for (const DayPalette& palette : day->palettes) {
-        lines.push_back("    " + palette.name + ": " + cycles_text(palette));
+        lines.push_back("    " + palette.name + ": " + cycles_text(palette, scene.ranges));
     }
     if (day->timeline) {
         const DayMode& timeline = day->modes[0];

@@ -221,9 +221,11 @@ bool day_next_step_after(const DayState& state, const Fraction& t, Fraction* out
 // (exact.h) writes them.
 bool parse_clock_time(const std::string& text, int64_t* seconds);
 
-// The lines --info prints for a scene's day: every palette with its cycles;
-// a timeline's times with their palettes; or the modes and the plan (mode
-// changes and fades; every event's starts and ends with its positions).
+// The lines --info prints for a scene's day: every palette, with those of
+// its cycles that differ from the scene's own ranges (the base's, which
+// describe_scene lists) or "the base's ranges"; a timeline's times with
+// their palettes; or the modes and the plan (mode changes and fades; every
+// event's starts and ends with its positions).
 // Each line is indented, to follow describe_scene's first line. Empty for a
 // scene without a day.
 std::vector<std::string> describe_day(const Scene& scene, DayPlanner& planner);

@@ -114,8 +114,7 @@ void unpaced(const std::string& path) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** wide_argv) {
-    windows_start(argc, wide_argv);
+int host_main(int, char**) {
     SetEnvironmentVariableW(L"TINTWAVE_DISPLAY", L"none");
     _putenv("TINTWAVE_DISPLAY=none");
     std::setvbuf(stdout, nullptr, _IONBF, 0);

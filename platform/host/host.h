@@ -8,7 +8,7 @@
 // host_platform.cpp, "the waits" host_waits.cpp, "the display"
 // host_display.cpp, "the signals" host_signals.cpp, and the programs are
 // the player (player/), the export tool (export/), the converter
-// (convert/) and the viewer's main (host_main.cpp).
+// (convert/) and the viewer (host_viewer.cpp).
 #ifndef TINTWAVE_HOST_HOST_H
 #define TINTWAVE_HOST_HOST_H
 
@@ -18,6 +18,16 @@
 #include <vector>
 
 #include "platform/screen/presenter.h"
+
+// ---- The program ----
+// The body of each program on the host platform (the viewer's in
+// host_viewer.cpp, the player's, the export tool's, the converter's), given
+// its arguments as UTF-8 text with argv[argc] null; what it returns is the
+// process's status. Called by the system's entry point, which is all the
+// entry point does beyond taking the command line: main on Linux
+// (platform/linux/linux_main.cpp), wmain on Windows
+// (platform/windows/windows_main.cpp).
+int host_main(int argc, char** argv);
 
 // ---- Clock (host_clock.cpp) ----
 // Monotonic nanoseconds since the program started (the virtual clock's
@@ -66,6 +76,10 @@ void host_finish_signal();
 // Async-signal-safe: puts the terminal back as it was. Called by the
 // signals and by the seam before any exit after the mode switch.
 void host_emergency_restore();
+// A write past the file-size limit (ulimit -f) then fails as a write
+// instead of ending the process. Called first by the programs that write
+// files: the viewer, the export tool, the converter.
+void host_survive_file_size_limit();
 
 // ---- Settings file ----
 // Where the settings file is looked for when there is none beside the

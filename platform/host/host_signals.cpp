@@ -89,3 +89,5 @@ void host_emergency_restore() {
     host_display_emergency_end();
     host_tty_emergency_restore();
 }
+
+void host_survive_file_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }

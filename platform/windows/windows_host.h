@@ -17,7 +17,7 @@ std::string windows_utf8(const wchar_t* wide);
 // ---- Start and end of a program ----
 // The command line as UTF-8 arguments (argv[argc] is null), the console
 // set up for UTF-8 text, the clock started and the console's Ctrl-C, close
-// and log-off handled. Called first by either program's wmain.
+// and log-off handled. Called first by the entry point (windows_main.cpp).
 char** windows_start(int argc, wchar_t** wide_argv);
 // The status a run that Ctrl-C or Ctrl-Break stopped ends with, as the
 // system's own handling would end it.

@@ -250,11 +250,17 @@ void host_finish_signal() {
 
 void host_emergency_restore() { host_display_emergency_end(); }
 
+// Windows has no limit on the size of a process's files.
+void host_survive_file_size_limit() {}
+
 // ---- Messages ----
 // A console program's messages are on its console. Where nobody sees that
 // console (one of its own, hidden), they come up in a message box.
 
 void host_messages_begin(int) {}
+
+// The box shows the console's own lines as they stand, with no note.
+void host_messages_note(const char* const*, const char*) {}
 
 void host_messages_end(int status) {
     if (!own_console) {

@@ -758,6 +758,51 @@ TEST(DayText, ClockTimesAndInfoLines) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), fade), lines.end());
 }
 
+TEST(DayText, APaletteListsOnlyTheRangesThatDifferFromTheBase) {
+    const auto range = [](int low, int high, int64_t rate, bool reverse = false) {
+        scene::Range r = scene::contiguous_range(low, high);
+        r.rate = make_fraction(rate, 1);
+        r.reverse = reverse;
+        return r;
+    };
+    const std::vector<scene::Range> base = {range(1, 3, 2), range(4, 7, 5), range(8, 9, 1)};
+    struct Case {
+        const char* what;
+        std::vector<scene::Range> ranges;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"the same", base, "the base's ranges"},
+        {"one fewer", {range(1, 3, 2), range(8, 9, 1)}, "the base's ranges, without 4-7"},
+        {"one faster, one more",
+         {range(1, 3, 2), range(4, 7, 6), range(8, 9, 1), range(20, 29, 3)},
+         "the base's ranges, with 4-7 6.000 steps/s forward, 20-29 3.000 steps/s forward"},
+        {"one turned round, one fewer", {range(1, 3, 2, true), range(4, 7, 5)},
+         "the base's ranges, with 1-3 2.000 steps/s reverse; without 8-9"},
+        {"nothing in common", {range(1, 3, 4), range(10, 12, 1)}, "1-3 4.000 steps/s forward, 10-12 1.000 steps/s forward"},
+        {"another order", {range(8, 9, 1), range(1, 3, 2), range(4, 7, 5)},
+         "8-9 1.000 steps/s forward, 1-3 2.000 steps/s forward, 4-7 5.000 steps/s forward"},
+        {"no cycles", {}, "no cycles"},
+    };
+    scene::Scene s;
+    s.ranges = base;
+    auto day = std::make_shared<scene::Day>();
+    day->timeline = true;
+    for (const Case& c : cases) day->palettes.push_back({.name = c.what, .ranges = c.ranges});
+    day->modes.push_back({"", {{0, 0, 0}}});
+    s.day = day;
+    scene::DayPlanner planner(day.get(), 0);
+    const std::vector<std::string> lines = scene::describe_day(s, planner);
+    ASSERT_GT(lines.size(), cases.size());
+    for (size_t k = 0; k < cases.size(); ++k) {
+        EXPECT_EQ(lines[k + 1], std::string("    ") + cases[k].what + ": " + cases[k].text);
+    }
+    // A scene whose base has no ranges lists each palette whole.
+    s.ranges.clear();
+    EXPECT_EQ(scene::describe_day(s, planner)[1], "    the same: 1-3 2.000 steps/s forward, 4-7 5.000 steps/s forward, "
+                                                  "8-9 1.000 steps/s forward");
+}
+
 // ---- The sample worlds ----
 
 TEST(DaySamples, TheValleyIsAWholeDayOfItsOwn) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Start-up of the host build.
-#include <csignal>
-
+// The viewer on the host platform, Linux's and Windows': its run (app/)
+// between the host's start and end: the signal handlers, the messages of a
+// run started from a desktop, and the end by a signal that stopped the
+// showing.
 #include "app/app.h"
 #include "platform/host/host.h"
 
@@ -19,9 +20,8 @@ const char VIEWER_TAKES[] =
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // A file-size limit must show as a failed write, not kill the process.
-    std::signal(SIGXFSZ, SIG_IGN);
+int host_main(int argc, char** argv) {
+    host_survive_file_size_limit();
     host_install_signal_handlers();
     host_messages_begin();
     host_messages_note(PICTURE_REFUSALS, VIEWER_TAKES);
