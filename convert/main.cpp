@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-const char* const PROGRAM = "tintwave-convert";
+constexpr char PROGRAM[] = "tintwave-convert";
 const char* argument0 = nullptr;
 
 const char* const USAGE =
@@ -48,8 +49,9 @@ const char* const USAGE =
     "  --help       print this text\n"
     "  --version    print the program's name and version\n";
 
-[[noreturn]] void refuse(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+// Ends the run with the program's line, "tintwave-convert: reason".
+[[noreturn]] void refuse(const std::string& reason) {
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, reason.c_str());
     exit_run(1);
 }
 
@@ -79,7 +81,7 @@ struct Options {
     bool help = false, version = false;
 };
 
-// "A-B": two palette indices, decimal numbers from 0 to 255; with ':' after
+// "A-B": two palette indices, whole numbers from 0 to 255; with ':' after
 // them, the rate and direction as the scene programs read them.
 bool parse_range(const char* text, RangeOption* out, std::string* error) {
     if (std::strchr(text, ':')) {
@@ -92,21 +94,17 @@ bool parse_range(const char* text, RangeOption* out, std::string* error) {
         out->rate_given = std::strchr(text, ':')[1] != 'r';
         return true;
     }
-    int values[2] = {0, 0};
-    const char* p = text;
-    for (int part = 0; part < 2; ++part) {
-        int digits = 0;
-        for (; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits) {
-            values[part] = values[part] * 10 + (*p - '0');
-        }
-        if (digits == 0 || digits > 3 || values[part] > 255 || *p != (part == 0 ? '-' : '\0')) {
-            *error = std::string("--range needs two palette indices from 0 to 255, as in --range 32-47, not ") + text;
-            return false;
-        }
-        ++p;
+    const std::string_view whole = text;
+    const size_t dash = whole.find('-');
+    uint64_t low = 0;
+    uint64_t high = 0;
+    if (dash == std::string_view::npos || !cli::parse_whole(whole.substr(0, dash), 0, 255, &low) ||
+        !cli::parse_whole(whole.substr(dash + 1), 0, 255, &high)) {
+        *error = std::string("--range needs two palette indices from 0 to 255, as in --range 32-47, not ") + text;
+        return false;
     }
-    out->low = values[0];
-    out->high = values[1];
+    out->low = static_cast<int>(low);
+    out->high = static_cast<int>(high);
     return true;
 }
 
@@ -131,7 +129,7 @@ Options parse(int argc, char** argv) {
             RangeOption range;
             std::string error = "--range needs two palette indices from 0 to 255, as in --range 32-47";
             if (!value || !parse_range(value, &range, &error)) {
-                refuse(std::string(PROGRAM) + ": " + error);
+                refuse(error);
             }
             options.ranges.push_back(range);
         } else if (arg == "--as" || arg.rfind("--as=", 0) == 0) {
@@ -142,12 +140,13 @@ Options parse(int argc, char** argv) {
             } else if (kind == "worlds") {
                 options.kind = JsonKind::worlds;
             } else {
-                refuse(std::string(PROGRAM) + ": --as takes canvas-cycle or worlds" +
+                refuse(std::string("--as takes canvas-cycle or worlds") +
                        (value ? std::string(", not ") + value : ""));
             }
             options.kind_given = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            refuse(cli::unknown_option_line(PROGRAM, arg));
+            std::fprintf(stderr, "%s\n", cli::unknown_option_line(PROGRAM, arg).c_str());
+            exit_run(1);
         } else {
             options.names.push_back(argv[i]);
         }
@@ -161,16 +160,16 @@ std::vector<uint8_t> read_input(const char* name) {
     case cli::FileRead::read:
         return std::move(file.bytes);
     case cli::FileRead::not_opened:
-        refuse(std::string("tintwave-convert: cannot open ") + name + ": " + std::strerror(file.error));
+        refuse(std::string("cannot open ") + name + ": " + std::strerror(file.error));
     case cli::FileRead::not_regular:
-        refuse(std::string("tintwave-convert: cannot open ") + name + ": not a regular file");
+        refuse(std::string("cannot open ") + name + ": not a regular file");
     case cli::FileRead::too_large:
         refuse(std::string(name) + ": the file is too large (over 64 MiB)");
     case cli::FileRead::failed:
     case cli::FileRead::ended_early:
         break;
     }
-    refuse(std::string("tintwave-convert: cannot read ") + name +
+    refuse(std::string("cannot read ") + name +
            (file.result == cli::FileRead::failed ? ": " + std::string(std::strerror(file.error)) : ": it ended early"));
 }
 
@@ -190,7 +189,7 @@ Output output_kind(const char* name) {
     for (const char* other : others) {
         if (extension == other) {
             const std::string stem(name, static_cast<size_t>(dot - name));
-            refuse(std::string("tintwave-convert: ") + name + ": the output is a Tintwave picture, an ILBM or a " +
+            refuse(std::string(name) + ": the output is a Tintwave picture, an ILBM or a " +
                    "JSON scene; name it " + stem + ".bmp, " + stem + ".lbm or " + stem + ".json");
         }
     }
@@ -203,24 +202,22 @@ void write_output(const char* name, const std::vector<uint8_t>& bytes) {
     int16_t taken = 0;
     FILE* output = create_new_file(name, &taken);
     if (!output) {
-        refuse(taken ? std::string("File already exists: ") + name
-                     : std::string("tintwave-convert: cannot create ") + name);
+        refuse(taken ? std::string(name) + ": the file already exists" : std::string("cannot create ") + name);
     }
     set_pending_output(name, output);
-    const std::string write_failed = std::string("Write failed: ") + name + ", disk full?";
+    const std::string write_failed = std::string(name) + ": write failed, disk full?";
     if (std::fwrite(bytes.data(), 1, bytes.size(), output) != bytes.size() || std::fflush(output) != 0 ||
         fsync(fileno(output)) != 0) {
         refuse(write_failed);
     }
     const cli::WholeFile back = cli::read_whole_file(name);
     if (back.result != cli::FileRead::read || back.bytes != bytes) {
-        refuse(std::string("tintwave-convert: ") + name + " does not read back as it was written");
+        refuse(std::string(name) + " does not read back as it was written");
     }
     set_pending_output(nullptr, nullptr);
     if (std::fclose(output) != 0) {
         std::remove(name);
-        std::fprintf(stderr, "%s\n", write_failed.c_str());
-        exit_run(1);
+        refuse(write_failed);
     }
 }
 
@@ -232,14 +229,13 @@ void write_viewer_output(const char* name, const convert::Converted& converted) 
     int16_t taken = 0;
     FILE* output = create_new_file(name, &taken);
     if (!output) {
-        refuse(taken ? std::string("File already exists: ") + name
-                     : std::string("tintwave-convert: cannot create ") + name);
+        refuse(taken ? std::string(name) + ": the file already exists" : std::string("cannot create ") + name);
     }
     set_pending_output(name, output);
-    const std::string write_failed = std::string("Write failed: ") + name + ", disk full?";
+    const std::string write_failed = std::string(name) + ": write failed, disk full?";
     FILE* source = fmemopen(file.data(), file.size(), "rb");
     if (!source) {
-        refuse("tintwave-convert: out of memory");
+        refuse("out of memory");
     }
     const int16_t written =
         write_parameter_file(source, output, static_cast<int16_t>(converted.cycle_start),
@@ -266,13 +262,12 @@ void write_viewer_output(const char* name, const convert::Converted& converted) 
                palette.entries[i][2] == converted.palette[i].b >> 2;
     }
     if (!same) {
-        refuse(std::string("tintwave-convert: ") + name + " does not read back as it was written");
+        refuse(std::string(name) + " does not read back as it was written");
     }
     set_pending_output(nullptr, nullptr);
     if (std::fclose(output) != 0) {
         std::remove(name);
-        std::fprintf(stderr, "%s\n", write_failed.c_str());
-        exit_run(1);
+        refuse(write_failed);
     }
 }
 
@@ -304,11 +299,11 @@ convert::SourceImage image_of(const scene::Scene& scene) {
 void convert_to_viewer(const char* input_name, const std::vector<uint8_t>& input, const char* output_name,
                        Options& options) {
     if (options.kind_given) {
-        refuse(std::string(PROGRAM) + ": --as names the kind of a .json output, and " + output_name +
+        refuse(std::string("--as names the kind of a .json output, and ") + output_name +
                " is a Tintwave picture");
     }
     if (options.ranges.size() > 1) {
-        refuse(std::string(PROGRAM) + ": a Tintwave picture cycles one range; give --range once");
+        refuse("a Tintwave picture cycles one range; give --range once");
     }
     convert::Settings& settings = options.settings;
     double given_pace = 0;
@@ -362,11 +357,11 @@ std::string plural(size_t count, const char* one, const char* many) {
 void save_scene(const char* input_name, const std::vector<uint8_t>& input, const char* output_name, Output output,
                 const Options& options) {
     if (options.motion_given) {
-        refuse(std::string(PROGRAM) + ": " + options.motion_option + " is for a Tintwave picture (.bmp); give a " +
+        refuse(options.motion_option + " is for a Tintwave picture (.bmp); give a " +
                "range's direction with --range A-B:STEPS:reverse");
     }
     if (options.kind_given && output != Output::json) {
-        refuse(std::string(PROGRAM) + ": --as names the kind of a .json output, and " + output_name +
+        refuse(std::string("--as names the kind of a .json output, and ") + output_name +
                " is an ILBM");
     }
     const std::string viewer = viewer_path();
@@ -410,7 +405,7 @@ void save_scene(const char* input_name, const std::vector<uint8_t>& input, const
                   : kind == JsonKind::canvas_cycle ? formats::write_canvas_cycle(scene)
                                                    : formats::write_worlds(scene);
     } catch (const convert::ConvertError& error) {
-        refuse(std::string(PROGRAM) + ": " + output_name + ": " + error.what());
+        refuse(std::string(output_name) + ": " + error.what());
     }
     write_output(output_name, written.bytes);
     for (const std::string& note : written.notes) {

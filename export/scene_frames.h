@@ -8,8 +8,10 @@
 
 #include <string>
 
+#include "cli/scene_options.h"
 #include "scene/day.h"
 #include "scene/scene.h"
+#include "showing/showing.h"
 #include "export/frames.h"
 
 namespace exporter {
@@ -31,6 +33,13 @@ struct SceneSettings {
     uint64_t seed = 0;
     std::string mode;
 };
+
+// The settings with the scene options (cli::SceneOptions) in them: blend
+// and speed, and the day: it starts at the options' time of day or the
+// local time (in whole seconds), lasts their day length, and takes their
+// mode and seed (or the local date's).
+SceneSettings with_scene_options(SceneSettings settings, const cli::SceneOptions& options,
+                                 const showing::LocalTime& local);
 
 // What the file covers.
 struct Span {
@@ -88,9 +97,9 @@ Animation scene_frame_at(const scene::Scene& scene, const SceneSettings& setting
 
 // The same for a scene with a day: frame k at k x step shows the day at
 // day_time_at(k x step), its cycles at k x step x speed, its overlays
-// drawn into the picture (one screen for each placing of them). While the
-// day moves every grid step is a frame; where it stands still, as
-// scene_animation.
+// drawn into the picture (a new screen wherever their placing changes,
+// drawn only when an encoder asks for it). While the day moves every grid
+// step is a frame; where it stands still, as scene_animation.
 Animation day_animation(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings,
                         const Span& span, const scene::Fraction& step, const scene::Fraction& unit,
                         int64_t min_units);

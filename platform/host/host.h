@@ -40,6 +40,12 @@ int64_t host_now_ns();
 int64_t host_ticks_at(int64_t ns);
 int64_t host_tick_start_ns(int64_t tick);
 
+// The wall clock's local time: nanoseconds since the local midnight, and
+// the local date as days since 1970-01-01 (platform/windows reads
+// Windows' own). Called by the player and the export tool, for scenes that
+// follow the time of day.
+void host_local_time(int64_t* day_ns, int64_t* date);
+
 // ---- Waiting (host_waits.cpp) ----
 // Sleeps until deadline (host_now_ns terms) while the screen and the input
 // are served. Returns early when a stop was requested or, with wake_on_key,
@@ -217,6 +223,12 @@ void host_use_presenter(Presenter* presenter);
 // template of a new presenter); its keys are the bytes of standard input.
 // Called by host_choose_presenter (TINTWAVE_DISPLAY=none).
 std::unique_ptr<Presenter> make_null_presenter();
+// A presenter that draws into a window another program made and owns (a
+// screen saver's), window 0 being the root window: it follows the window's
+// size, takes no keys, and ends the showing when the window goes away. On
+// Linux an X window (platform/sdl/); Windows has none of them, and gives
+// one that is never available. Called by the player.
+std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long window);
 
 // ---- Virtual clock (platform/host/host_virtual_clock.cpp) ----
 // For tools that run a showing to record it: from host_use_virtual_clock on,

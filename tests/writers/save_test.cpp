@@ -194,7 +194,7 @@ TEST(Save, RefusedSavesSayWhyInOneLineAndLeaveNoFile) {
     fixture::write_file(dir + "/taken.lbm", {1, 2, 3});
     const process::Result taken = convert({sample("harbour.lbm"), dir + "/taken.lbm"});
     EXPECT_EQ(taken.status, 1);
-    EXPECT_EQ(taken.err, "File already exists: " + dir + "/taken.lbm\n");
+    EXPECT_EQ(taken.err, "tintwave-convert: " + dir + "/taken.lbm: the file already exists\n");
     EXPECT_EQ(fixture::read_file(dir + "/taken.lbm"), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
