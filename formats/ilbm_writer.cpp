@@ -248,6 +248,10 @@ iff::Range range_chunk(size_t index, const scene::Range& range, RateNotes& notes
         fail(which(index, range) + " moves back and forth or along a sine; ILBM ranges cycle in one direction "
              "(save it as Canvas Cycle JSON)");
     }
+    if (range.started_steps_show) {
+        fail(which(index, range) + " shows a step as soon as it starts, as a Living Worlds Maker file's ranges do; "
+             "an ILBM range shows it once it is whole");
+    }
     int low = 0, high = 0;
     bool reverse = false;
     const bool run = contiguous_run(range, &low, &high, &reverse);

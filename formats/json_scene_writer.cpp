@@ -114,6 +114,10 @@ void cycles(Text& out, const std::vector<scene::Range>& ranges, const scene::Fra
         if (range.motion != scene::Motion::cycle && reverse) {
             fail(which + " swings the other way round, which no JSON cycle holds");
         }
+        if (range.motion == scene::Motion::cycle && range.started_steps_show) {
+            fail(which + " shows a step as soon as it starts, as a Living Worlds Maker file's ranges do; a Canvas "
+                 "Cycle cycle shows it once it is whole");
+        }
         const StoredRate stored = rate_in_units(range.rate, unit);
         const std::string steps = steps_text(range.rate);
         if (stored.value < 1) {
@@ -228,6 +232,10 @@ Written write_worlds(const scene::Scene& scene) {
              "modes, which hold before their first key and after their last");
     }
     check_scene_picture(scene, scene.colours, "worlds file");
+    if (scene.day && scene.day->fade_rounding != scene::FadeRounding::down) {
+        fail("this day's fades round to the nearest, as a Living Worlds Maker file's do; a worlds file's round "
+             "down");
+    }
     Written written;
     RateNotes notes;
     Text out;

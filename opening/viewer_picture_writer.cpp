@@ -56,6 +56,8 @@ formats::Written write_viewer_picture(const scene::Scene& scene) {
         } else if (range.motion != scene::Motion::cycle) {
             fail(which + " moves back and forth otherwise than the viewer's, which goes " + std::to_string(255 - low) +
                  " steps down and as many up");
+        } else if (range.started_steps_show) {
+            fail(which + " shows a step as soon as it starts, and the viewer's shows it once it is whole");
         } else if (!reverse) {
             fail(which + " moves its colours up the palette, and the viewer's moves them down (tintwave-convert "
                  "reorders the colours to fit)");

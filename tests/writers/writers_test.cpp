@@ -237,6 +237,18 @@ TEST(Writers, RefuseWhatTheFormatCannotHoldWithOneLine) {
         {"JSON: the viewer's swing", formats::write_canvas_cycle,
          [&](scene::Scene& s) { s.ranges = {range({4, 5, 6}, rate, scene::Motion::swing)}; }, "swings"},
         {"JSON: a day", formats::write_canvas_cycle, day, "follows the time of day"},
+        {"ILBM: a Maker file's steps", formats::write_ilbm,
+         [&](scene::Scene& s) {
+             s.ranges = {run(1, 4, rate)};
+             s.ranges[0].started_steps_show = true;
+         },
+         "as soon as it starts"},
+        {"JSON: a Maker file's steps", formats::write_canvas_cycle,
+         [&](scene::Scene& s) {
+             s.ranges = {run(1, 4, rate)};
+             s.ranges[0].started_steps_show = true;
+         },
+         "as soon as it starts"},
         {"JSON: a range past the colours", formats::write_canvas_cycle,
          [&](scene::Scene& s) { s.ranges = {run(14, 17, rate)}; }, "lies past the 16-colour palette"},
     };
@@ -361,6 +373,11 @@ TEST(WorldsWriter, RefusesWhatAWorldsFileCannotHoldWithOneLine) {
              day->palettes[0].name = "night\n";
              s.day = day;
          }, "control character"},
+        {"a Maker file's fades", formats::write_worlds, [](scene::Scene& s) {
+             auto day = std::make_shared<scene::Day>(*s.day);
+             day->fade_rounding = scene::FadeRounding::nearest_even;
+             s.day = day;
+         }, "round to the nearest"},
         {"the day in an ILBM", formats::write_ilbm, [](scene::Scene&) {}, "save it as a worlds file"},
         {"the day in Canvas Cycle JSON", formats::write_canvas_cycle, [](scene::Scene&) {}, "save it as a worlds file"},
     };
