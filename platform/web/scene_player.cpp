@@ -19,6 +19,7 @@
 #include "opening/opening.h"
 #include "scene/clock.h"
 #include "scene/day.h"
+#include "scene/exact.h"
 #include "scene/scene.h"
 #include "showing/keys.h"
 #include "showing/showing.h"
@@ -31,6 +32,10 @@ struct Player {
     // The scene's time, speed, pause and blend against the page's clock,
     // and its colours.
     showing::Showing showing;
+    // The first day's seed of the day's plan and the mode held ("" for the
+    // plan), as the showing was started with them.
+    uint64_t seed = 0;
+    std::string mode;
 };
 
 Player player;
@@ -39,8 +44,11 @@ std::string message;
 // blend, whether the scene follows the time of day, the day clock's time
 // (ns since the first day's midnight), the line's serial, and the length
 // of a day the day clock runs at now in seconds, 0 while it stands (as
-// doubles, read straight from memory).
-double state_out[9];
+// doubles, read straight from memory), and that length also while the day
+// stands.
+double state_out[10];
+// The seed of the day shown, as decimal digits (a double would round it).
+std::string seed_text;
 
 showing::LocalTime local_time(double day_ns, double date) {
     return {static_cast<int64_t>(day_ns), static_cast<int64_t>(date)};
@@ -99,6 +107,8 @@ EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const 
     const int64_t wall = static_cast<int64_t>(wall_ns);
     player.open = true;
     player.showing.start(options, local_time(local_day_ns, local_date), wall);
+    player.seed = options.first_seed(static_cast<int64_t>(local_date));
+    player.mode = options.mode;
     player.showing.show(player.scene, wall);
     for (const std::string& line : cli::describe_scene(player.scene)) {
         message += line + "\n";
@@ -186,7 +196,80 @@ EMSCRIPTEN_KEEPALIVE const double* tw_player_state(double wall_ns) {
     state_out[7] = static_cast<double>(player.showing.line_serial());
     const scene::DayClock& day = player.showing.day_clock();
     state_out[8] = player.showing.has_day() && !day.paused() ? static_cast<double>(day.running_day_length()) : 0;
+    state_out[9] = static_cast<double>(day.running_day_length());
     return state_out;
 }
+
+// What the key of this code (a character's, or 0 and the scan code of a
+// cursor key) does, by the players' table: the action's name, "" for none.
+// The page reads the whole table through it once and does the actions that
+// are not the showing's own (next, previous, pick, fullscreen, end) itself.
+EMSCRIPTEN_KEEPALIVE const char* tw_player_key_action(int code, int scan_code) {
+    const showing::KeyAction action = code == 0 ? showing::scan_key_action(scan_code) : showing::key_action(code);
+    switch (action) {
+    case showing::KeyAction::none: return "";
+    case showing::KeyAction::next: return "next";
+    case showing::KeyAction::previous: return "previous";
+    case showing::KeyAction::pick: return "pick";
+    case showing::KeyAction::pause: return "pause";
+    case showing::KeyAction::blend: return "blend";
+    case showing::KeyAction::faster: return "faster";
+    case showing::KeyAction::slower: return "slower";
+    case showing::KeyAction::fullscreen: return "fullscreen";
+    case showing::KeyAction::end: return "end";
+    case showing::KeyAction::later: return "later";
+    case showing::KeyAction::earlier: return "earlier";
+    case showing::KeyAction::hour_later: return "hour_later";
+    case showing::KeyAction::hour_earlier: return "hour_earlier";
+    case showing::KeyAction::day_pace: return "day_pace";
+    case showing::KeyAction::wall_clock: return "wall_clock";
+    }
+    return "";
+}
+
+// Puts the day at the time of day `seconds` (0 to 86399) of the day it
+// stands in, running or standing as it was (the page's time slider): moved
+// by whole seconds, rounded up, so that it stands within the second from
+// that time on.
+EMSCRIPTEN_KEEPALIVE void tw_player_set_day(double seconds, double wall_ns) {
+    if (!player.showing.has_day() || !(seconds >= 0 && seconds < scene::DAY_SECONDS)) {
+        return;
+    }
+    scene::DayClock& day = player.showing.day_clock();
+    const int64_t wall = static_cast<int64_t>(wall_ns);
+    const int64_t now = day.day_ns(wall);
+    const int64_t midnight = static_cast<int64_t>(scene::floor_div(now, scene::DAY_NS)) * scene::DAY_NS;
+    const int64_t way = midnight + static_cast<int64_t>(seconds) * scene::NS_PER_S - now;
+    day.move(static_cast<int64_t>(scene::ceil_div(way, scene::NS_PER_S)), wall);
+}
+
+// Runs the day at a whole day in `seconds` (1 to 86400) from where it
+// stands, paused or not as it was (the page's choice of the day's pace).
+EMSCRIPTEN_KEEPALIVE void tw_player_set_day_length(double seconds, double wall_ns) {
+    if (!player.showing.has_day() || !(seconds >= 1 && seconds <= scene::DAY_SECONDS)) {
+        return;
+    }
+    scene::DayClock& day = player.showing.day_clock();
+    const int64_t wall = static_cast<int64_t>(wall_ns);
+    const bool paused = day.paused();
+    day.start(day.day_ns(wall), static_cast<int64_t>(seconds), wall);
+    day.set_paused(paused, wall);
+}
+
+// The seed that gives the day shown now its plan, as the first day's (the
+// first seed and one more for each day on), so that a showing opened with
+// it at this time of day shows the same day; "" for a day without a plan
+// (a timeline, or a mode held all day). And the mode held, "" for the plan.
+EMSCRIPTEN_KEEPALIVE const char* tw_player_day_seed(double wall_ns) {
+    seed_text.clear();
+    if (!player.showing.has_day() || player.scene.day->timeline || !player.mode.empty()) {
+        return seed_text.c_str();
+    }
+    const int64_t now = player.showing.day_clock().day_ns(static_cast<int64_t>(wall_ns));
+    const int64_t days = static_cast<int64_t>(scene::floor_div(now, scene::DAY_NS));
+    seed_text = std::to_string(player.seed + static_cast<uint64_t>(days));
+    return seed_text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* tw_player_mode() { return player.mode.c_str(); }
 
 }  // extern "C"
