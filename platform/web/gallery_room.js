@@ -88,6 +88,7 @@ async function play(link) {
   stop();
   playing = link;
   const piece = (await galleryPieces())[Number(link.dataset.index)];
+  if (playing !== link) return;
   if (!thumbCanvas) {
     thumbCanvas = document.createElement('canvas');
     thumbCanvas.id = 'thumb-screen';
