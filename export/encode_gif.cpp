@@ -7,11 +7,16 @@
 // pixels show few colours, or colours the global table lacks (a blended
 // scene may show thousands over its loop), a small table of the frame's own
 // holds them, and is used when that makes the frame smaller or is needed.
+// The animation is gone through twice in its order, once for the global
+// table and once to code it, so that only the screens of the frames being
+// coded are held at a time.
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -47,6 +52,46 @@ ColorMapObject* colour_map(const std::vector<scene::Rgb>& colours) {
     return GifMakeMapObject(static_cast<int>(colours.size()), entries);
 }
 
+// A rectangle of the output, right and bottom exclusive; empty at first.
+struct Box {
+    int left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
+};
+
+// One screen as the frames of the file on it use it: its picture, the
+// indices it shows, and the rectangle each index covers, found once, by
+// whichever thread first needs it.
+class GifScreen {
+public:
+    GifScreen(std::shared_ptr<Screen> screen, const std::array<bool, 256>& shown)
+        : screen_(std::move(screen)), shown_(shown) {}
+    const Image& image() { return screen_->image(); }
+    const std::array<bool, 256>& shown() const { return shown_; }
+    const std::array<Box, 256>& boxes() {
+        std::call_once(measured_, [this] { measure(); });
+        return boxes_;
+    }
+
+private:
+    void measure() {
+        const Image& picture = image();
+        for (int y = 0; y < picture.height; ++y) {
+            const uint8_t* row = picture.indices.data() + static_cast<size_t>(y) * picture.width;
+            for (int x = 0; x < picture.width; ++x) {
+                Box& box = boxes_[row[x]];
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x + 1);
+                box.top = std::min(box.top, y);
+                box.bottom = y + 1;
+            }
+        }
+    }
+
+    std::shared_ptr<Screen> screen_;
+    std::array<bool, 256> shown_;
+    std::once_flag measured_;
+    std::array<Box, 256> boxes_;
+};
+
 // One frame of the file: the animation's frames it stands for and what it
 // carries.
 struct GifFrame {
@@ -54,14 +99,149 @@ struct GifFrame {
     size_t states = 1;    // frames that look the same, shown as one
     bool full = false;    // the whole picture, every pixel drawn
     bool dispose_previous = false;  // undone once shown, back to the canvas before it
+    // Its rectangle is that of the pixels it carries, found when it is
+    // coded (from the screen's rectangles of their indices).
+    bool fit_to_carried = false;
     int left = 0, top = 0, right = 0, bottom = 0;  // rectangle, right and bottom exclusive
     std::array<bool, 256> carried{};  // screen indices whose pixels it draws
     bool leaves_pixels = false;       // some pixel in the rectangle stays as it was
 };
 
-// A rectangle of the output, right and bottom exclusive; empty at first.
-struct Box {
-    int left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
+// A frame of the file as it is coded: what it carries, the colours of its
+// first frame of the animation, its screen and its delay in 1/100 s.
+struct Job {
+    GifFrame frame;
+    scene::Palette colours;
+    std::shared_ptr<GifScreen> screen;
+    int64_t delay = 0;
+};
+
+// Which of the animation's frames become frames of the file, and what each
+// carries, in the animation's order, asking the source for one frame at a
+// time. A frame whose colours the global table lacks carries just its
+// changed pixels all the same, through a table of its own. A frame of the
+// file is final once the next one begins (a frame that looks the same makes
+// it last longer, one back at the canvas before it undoes it).
+class Planner {
+public:
+    // Seen: each frame of the animation's colours and shown indices, as they
+    // are taken. Screens: whether the frames carry their screens, to be
+    // coded; starts (in 1/100 s) and several (more than one frame in the
+    // file) give their delays.
+    using Seen = std::function<void(const scene::Palette&, const std::array<bool, 256>&)>;
+    Planner(const Animation& animation, bool screens, const std::vector<int64_t>* starts, bool several,
+            Seen seen = {})
+        : animation_(animation), screens_(screens), starts_(starts), several_(several), seen_(std::move(seen)) {}
+
+    // The next frame of the file; false when there is none.
+    bool next(Job* job) {
+        while (taken_ < animation_.frames.size()) {
+            if (take(taken_++, job)) return true;
+        }
+        if (!pending_) return false;
+        pending_ = false;
+        finish(job);
+        return true;
+    }
+
+    bool raised_delays() const { return raised_; }
+
+private:
+    // Animation frame s; true when it made the frame before final, into
+    // *finished.
+    bool take(size_t s, Job* finished) {
+        const Frame& state = animation_.frames[s];
+        const scene::Palette colours = animation_.source->colours(s, state);
+        const bool new_screen = s == 0 || state.screen != animation_.frames[s - 1].screen;
+        if (new_screen) {
+            shown_ = animation_.source->shown(s, state);
+            if (screens_) screen_ = std::make_shared<GifScreen>(animation_.source->screen(s, state), shown_);
+        }
+        if (seen_) seen_(colours, shown_);
+        // What the canvas shows after the last frame, and what it showed
+        // before that frame was drawn.
+        if (s == 0) canvas_ = under_ = colours;
+        GifFrame frame;
+        frame.state = s;
+        frame.full = new_screen;
+        if (frame.full) {
+            frame.right = animation_.width;
+            frame.bottom = animation_.height;
+            frame.carried = shown_;
+        } else {
+            bool any = false;
+            for (int i = 0; i < 256; ++i) {
+                frame.carried[i] = shown_[i] && colours[i] != canvas_[i];
+                any = any || frame.carried[i];
+            }
+            if (!any) {
+                // Looks like the frame before: that frame lasts longer.
+                ++pending_job_.frame.states;
+                return false;
+            }
+            const GifFrame& last = pending_job_.frame;
+            if (!last.full && !last.dispose_previous && looks_same(colours, under_)) {
+                // Back where the canvas was before the last frame (the
+                // turn of a back-and-forth cycle): that frame is undone
+                // by its disposal, and this one draws nothing.
+                pending_job_.frame.dispose_previous = true;
+                GifFrame empty;
+                empty.state = s;
+                empty.right = 1;
+                empty.bottom = 1;
+                canvas_ = under_;
+                return push(empty, colours, finished);
+            }
+            frame.fit_to_carried = true;
+        }
+        under_ = canvas_;
+        canvas_ = colours;
+        return push(frame, colours, finished);
+    }
+
+    bool push(const GifFrame& frame, const scene::Palette& colours, Job* finished) {
+        const bool had = pending_;
+        if (had) finish(finished);
+        pending_ = true;
+        pending_job_.frame = frame;
+        pending_job_.colours = colours;
+        pending_job_.screen = screen_;
+        return had;
+    }
+
+    // The pending frame as it is final, with its delay from starts rounded
+    // to the nearest 1/100 s.
+    void finish(Job* job) {
+        *job = std::move(pending_job_);
+        pending_job_ = Job{};
+        if (!starts_) return;
+        const GifFrame& frame = job->frame;
+        job->delay = (*starts_)[frame.state + frame.states] - (*starts_)[frame.state];
+        if (job->delay < MIN_DELAY && several_) {
+            job->delay = MIN_DELAY;
+            raised_ = true;
+        }
+    }
+
+    bool looks_same(const scene::Palette& a, const scene::Palette& b) const {
+        for (int i = 0; i < 256; ++i) {
+            if (shown_[i] && a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
+    const Animation& animation_;
+    const bool screens_;
+    const std::vector<int64_t>* starts_;
+    const bool several_;
+    const Seen seen_;
+    size_t taken_ = 0;
+    scene::Palette canvas_{}, under_{};
+    std::array<bool, 256> shown_{};
+    std::shared_ptr<GifScreen> screen_;
+    bool pending_ = false;
+    Job pending_job_;
+    bool raised_ = false;
 };
 
 // How a frame's pixels are stored: its own colour table (or the global one
@@ -84,10 +264,7 @@ public:
 
     Written write(FILE* out, const Progress& progress) {
         Written result;
-        prepare_screens();
-        build_global_table();
-        plan();
-        const std::vector<int64_t> delays = frame_delays(&result.raised_delays);
+        survey();
 
         int error = 0;
         GifFileType* gif = EGifOpen(out, write_bytes, &error);
@@ -99,7 +276,7 @@ public:
         ColorMapObject* map = colour_map(global_);
         bool ok = EGifPutScreenDesc(gif, width_, height_, 8, 0, map) == GIF_OK;
         GifFreeMapObject(map);
-        if (ok && frames_.size() > 1) {
+        if (ok && count_ > 1) {
             // Loops for ever.
             const GifByteType loop[3] = {1, 0, 0};
             ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
@@ -107,68 +284,105 @@ public:
                  EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
         }
         if (ok && std::fflush(out) != 0) ok = false;
-        ok = ok && write_frames(out, delays, progress);
+        ok = ok && write_frames(out, progress, &result.raised_delays);
         if (EGifCloseFile(gif, &error) != GIF_OK) {
             ok = false;
         }
         result.ok = ok;
-        result.frames = frames_.size();
+        result.frames = count_;
         return result;
     }
 
 private:
-    // The frames are coded on several threads, each into bytes of its own
-    // (giflib's blocks for the frame, cut from a GIF of that one frame),
-    // and written in order as they are done. Coded frames wait for the ones
-    // before them while they hold less than BUFFERED_BYTES, and a few frames
-    // a thread in any case: with only two frames a thread ahead, one slow
-    // frame held every thread up (a 640 x 480 scene of 853 frames took
-    // 0.81 s instead of 0.61 s on 15 cores).
-    bool write_frames(FILE* out, const std::vector<int64_t>& delays, const Progress& progress) const {
-        constexpr size_t BUFFERED_BYTES = size_t{64} << 20;
-        const size_t count = frames_.size();
+    // The first pass over the animation: the global table of the distinct
+    // colours of every frame's shown pixels, in the order first shown, as
+    // far as they fit, and how many frames the file has.
+    void survey() {
+        Planner planner(animation_, false, nullptr, false,
+                        [this](const scene::Palette& colours, const std::array<bool, 256>& shown) {
+                            for (int i = 0; i < 256; ++i) {
+                                if (shown[i] && !global_index_.count(key(colours[i])) && global_.size() < 256) {
+                                    global_index_[key(colours[i])] = static_cast<uint8_t>(global_.size());
+                                    global_.push_back(colours[i]);
+                                }
+                            }
+                        });
+        Job job;
+        while (planner.next(&job)) ++count_;
+        global_.resize(power_of_two_for(global_.size()), scene::Rgb{0, 0, 0});
+    }
+
+    // The second pass: the frames are planned again as threads ask for
+    // them, coded on several threads, each into bytes of its own (giflib's
+    // blocks for the frame, cut from a GIF of that one frame), and written
+    // in order as they are done. A thread takes the next frame while it is
+    // at most a few frames a thread past the last one written, or while the
+    // coded frames waiting hold less than BUFFERED_BYTES: with only two
+    // frames a thread ahead, one slow frame held every thread up (a 640 x
+    // 480 scene of 853 frames took 0.81 s instead of 0.61 s on 15 cores).
+    // Only the screens of the frames being coded are held.
+    bool write_frames(FILE* out, const Progress& progress, bool* raised) const {
+        constexpr size_t BUFFERED_BYTES = size_t{16} << 20;
         const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
         const size_t ahead = 2 * threads;
-        std::vector<std::vector<uint8_t>> coded(count);
-        std::vector<bool> done(count, false);
-        std::mutex mutex;
+        const std::vector<int64_t> starts = rounded_starts(animation_, scene::Fraction{1, 100});
+        Planner planner(animation_, true, &starts, count_ > 1);
+        std::mutex plan_mutex;  // the planner's, which asks the source
+        size_t taken = 0;       // frames the planner gave, under plan_mutex
+        std::mutex mutex;       // the rest
         std::condition_variable changed;
-        size_t next = 0, written = 0, buffered = 0;
-        bool stop = false;
+        std::map<size_t, std::vector<uint8_t>> coded;
+        size_t given = 0, written = 0, buffered = 0;
+        bool planned = false, stop = false;
         auto work = [&] {
             for (;;) {
-                size_t f;
                 {
                     std::unique_lock lock(mutex);
                     changed.wait(lock, [&] {
-                        return stop || next >= count || next < written + ahead || buffered < BUFFERED_BYTES;
+                        return stop || planned || given < written + ahead || buffered < BUFFERED_BYTES;
                     });
-                    if (stop || next >= count) return;
-                    f = next++;
+                    if (stop || planned) return;
                 }
-                std::vector<uint8_t> bytes = coded_frame(frames_[f], delays[f]);
+                Job job;
+                size_t f = 0;
+                bool more = false;
+                {
+                    std::lock_guard lock(plan_mutex);
+                    more = planner.next(&job);
+                    f = taken;
+                    if (more) ++taken;
+                    std::lock_guard count_lock(mutex);
+                    given = taken;
+                    if (!more) planned = true;
+                    changed.notify_all();
+                }
+                if (!more) return;
+                std::vector<uint8_t> bytes = coded_frame(&job);
+                job = Job{};  // lets its screen go before this thread waits again
                 std::lock_guard lock(mutex);
                 buffered += bytes.size();
                 coded[f] = std::move(bytes);
-                done[f] = true;
                 changed.notify_all();
             }
         };
         std::vector<std::thread> workers;
         for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
         bool ok = true;
-        for (size_t f = 0; ok && f < count; ++f) {
+        for (size_t f = 0; ok; ++f) {
             std::vector<uint8_t> bytes;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return done[f]; });
-                bytes = std::move(coded[f]);
+                changed.wait(lock, [&] { return coded.count(f) || (planned && f >= given); });
+                const auto found = coded.find(f);
+                if (found == coded.end()) break;
+                bytes = std::move(found->second);
+                coded.erase(found);
                 buffered -= bytes.size();
                 written = f + 1;
                 changed.notify_all();
             }
             ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-            if (progress) progress(f + 1, count);
+            if (progress) progress(f + 1, count_);
         }
         {
             std::lock_guard lock(mutex);
@@ -176,15 +390,17 @@ private:
             changed.notify_all();
         }
         for (std::thread& worker : workers) worker.join();
+        *raised = planner.raised_delays();
         return ok;
     }
 
     // One frame's blocks (its control extension and its image), as giflib
     // writes them, in the smallest of the codings that fit; empty when
     // giflib fails.
-    std::vector<uint8_t> coded_frame(const GifFrame& frame, int64_t delay) const {
-        const Frame& shown = animation_.frames[frame.state];
-        const scene::Palette& colours = shown.colours;
+    std::vector<uint8_t> coded_frame(Job* job) const {
+        if (job->frame.fit_to_carried) fit_rectangle(job);
+        const GifFrame& frame = job->frame;
+        const scene::Palette& colours = job->colours;
         // Its own table: of the colours it carries, which, when there are
         // 256 of them, are all that it shows.
         const Coding own = own_coding(frame, colours);
@@ -195,7 +411,7 @@ private:
             // Without a free entry for "unchanged" the whole rectangle is
             // drawn, which needs every colour it shows.
             if (frame.full || global.transparent != NO_TRANSPARENT_COLOR ||
-                in_global(shown_indices(shown.screen), colours)) {
+                in_global(job->screen->shown(), colours)) {
                 codings.push_back(global);
             }
             if (!codings.empty() && !frame.full && frame.leaves_pixels &&
@@ -215,14 +431,14 @@ private:
         if (codings.empty() || own_smaller) codings.push_back(own);
         std::vector<uint8_t> best;
         for (const Coding& coding : codings) {
-            std::vector<uint8_t> bytes = coded_frame(frame, delay, coding);
+            std::vector<uint8_t> bytes = coded_frame(*job, coding);
             if (bytes.empty()) return {};
             if (best.empty() || bytes.size() < best.size()) best = std::move(bytes);
         }
         return best;
     }
 
-    std::vector<uint8_t> coded_frame(const GifFrame& frame, int64_t delay, const Coding& coding) const {
+    std::vector<uint8_t> coded_frame(const Job& job, const Coding& coding) const {
         std::vector<uint8_t> bytes;
         int error = 0;
         GifFileType* gif = EGifOpen(&bytes, append_bytes, &error);
@@ -232,51 +448,11 @@ private:
         bool ok = EGifPutScreenDesc(gif, width_, height_, 8, 0, map) == GIF_OK;
         GifFreeMapObject(map);
         const size_t header = bytes.size();
-        ok = ok && put_frame(gif, frame, delay, coding);
+        ok = ok && put_frame(gif, job, coding);
         ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
         // Without the header and the trailer byte.
         if (!ok || bytes.size() < header + 1) return {};
         return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end() - 1);
-    }
-
-    // The indices every screen shows, and the rectangle each index covers.
-    void prepare_screens() {
-        for (const Image& image : animation_.screens) {
-            std::array<bool, 256> shown{};
-            std::array<Box, 256> boxes;
-            for (int y = 0; y < image.height; ++y) {
-                const uint8_t* row = image.indices.data() + static_cast<size_t>(y) * image.width;
-                for (int x = 0; x < image.width; ++x) {
-                    Box& box = boxes[row[x]];
-                    box.left = std::min(box.left, x);
-                    box.right = std::max(box.right, x + 1);
-                    box.top = std::min(box.top, y);
-                    box.bottom = y + 1;
-                    shown[row[x]] = true;
-                }
-            }
-            shown_.push_back(shown);
-            boxes_.push_back(boxes);
-        }
-    }
-
-    const Image& screen(size_t index) const { return animation_.screens[index]; }
-
-    const std::array<bool, 256>& shown_indices(size_t screen_index) const { return shown_[screen_index]; }
-
-    // The distinct colours of every frame's shown pixels, as far as they fit.
-    void build_global_table() {
-        for (const Frame& shown_frame : animation_.frames) {
-            const std::array<bool, 256>& shown = shown_indices(shown_frame.screen);
-            const scene::Palette& colours = shown_frame.colours;
-            for (int i = 0; i < 256; ++i) {
-                if (shown[i] && !global_index_.count(key(colours[i])) && global_.size() < 256) {
-                    global_index_[key(colours[i])] = static_cast<uint8_t>(global_.size());
-                    global_.push_back(colours[i]);
-                }
-            }
-        }
-        global_.resize(power_of_two_for(global_.size()), scene::Rgb{0, 0, 0});
     }
 
     // Whether the global table holds the colours of all these indices.
@@ -287,105 +463,31 @@ private:
         return true;
     }
 
-    // Which of the animation's frames become frames of the file, and what
-    // each carries. A frame whose colours the global table lacks carries
-    // just its changed pixels all the same, through a table of its own.
-    void plan() {
-        // What the canvas shows after the last frame, and what it showed
-        // before that frame was drawn.
-        scene::Palette canvas = animation_.frames.front().colours;
-        scene::Palette under = canvas;
-        for (size_t s = 0; s < animation_.frames.size(); ++s) {
-            const Frame& state = animation_.frames[s];
-            const scene::Palette& colours = state.colours;
-            const Image& image = screen(state.screen);
-            GifFrame frame;
-            frame.state = s;
-            frame.full = s == 0 || state.screen != animation_.frames[s - 1].screen;
-            if (frame.full) {
-                frame.right = image.width;
-                frame.bottom = image.height;
-                frame.carried = shown_indices(state.screen);
-            } else {
-                std::array<bool, 256> changed{};
-                for (int i = 0; i < 256; ++i) changed[i] = colours[i] != canvas[i];
-                if (!bounding_rectangle(state.screen, changed, &frame)) {
-                    // Looks like the frame before: that frame lasts longer.
-                    ++frames_.back().states;
-                    continue;
-                }
-                GifFrame& last = frames_.back();
-                if (!last.full && !last.dispose_previous && looks_same(state, colours, under)) {
-                    // Back where the canvas was before the last frame (the
-                    // turn of a back-and-forth cycle): that frame is undone
-                    // by its disposal, and this one draws nothing.
-                    last.dispose_previous = true;
-                    GifFrame empty;
-                    empty.state = s;
-                    empty.right = 1;
-                    empty.bottom = 1;
-                    canvas = under;
-                    frames_.push_back(empty);
-                    continue;
-                }
-            }
-            under = canvas;
-            canvas = colours;
-            frames_.push_back(frame);
-        }
-    }
-
-    bool looks_same(const Frame& state, const scene::Palette& a, const scene::Palette& b) const {
-        const std::array<bool, 256>& shown = shown_indices(state.screen);
-        for (int i = 0; i < 256; ++i) {
-            if (shown[i] && a[i] != b[i]) return false;
-        }
-        return true;
-    }
-
-    // The rectangle of the pixels whose colour changed, from the rectangles
-    // of their indices; false when there are none.
-    bool bounding_rectangle(size_t screen_index, const std::array<bool, 256>& changed, GifFrame* frame) const {
-        const std::array<bool, 256>& shown = shown_indices(screen_index);
-        const std::array<Box, 256>& boxes = boxes_[screen_index];
+    // The rectangle of the pixels the frame carries, from the screen's
+    // rectangles of their indices, and whether an index it does not carry
+    // reaches into it (and so may leave a pixel there as it was).
+    static void fit_rectangle(Job* job) {
+        GifFrame& frame = job->frame;
+        const std::array<bool, 256>& shown = job->screen->shown();
+        const std::array<Box, 256>& boxes = job->screen->boxes();
         Box rectangle;
         for (int i = 0; i < 256; ++i) {
-            if (changed[i] && shown[i]) {
-                frame->carried[i] = true;
+            if (frame.carried[i]) {
                 rectangle.left = std::min(rectangle.left, boxes[i].left);
                 rectangle.top = std::min(rectangle.top, boxes[i].top);
                 rectangle.right = std::max(rectangle.right, boxes[i].right);
                 rectangle.bottom = std::max(rectangle.bottom, boxes[i].bottom);
             }
         }
-        if (rectangle.right <= rectangle.left) return false;
-        frame->left = rectangle.left;
-        frame->top = rectangle.top;
-        frame->right = rectangle.right;
-        frame->bottom = rectangle.bottom;
-        // Whether an unchanged index reaches into it (and so may leave a
-        // pixel there as it was).
-        for (int i = 0; i < 256 && !frame->leaves_pixels; ++i) {
-            frame->leaves_pixels = shown[i] && !changed[i] && boxes[i].left < rectangle.right &&
-                                   rectangle.left < boxes[i].right && boxes[i].top < rectangle.bottom &&
-                                   rectangle.top < boxes[i].bottom;
+        frame.left = rectangle.left;
+        frame.top = rectangle.top;
+        frame.right = rectangle.right;
+        frame.bottom = rectangle.bottom;
+        for (int i = 0; i < 256 && !frame.leaves_pixels; ++i) {
+            frame.leaves_pixels = shown[i] && !frame.carried[i] && boxes[i].left < rectangle.right &&
+                                  rectangle.left < boxes[i].right && boxes[i].top < rectangle.bottom &&
+                                  rectangle.top < boxes[i].bottom;
         }
-        return true;
-    }
-
-    // Delays in 1/100 s, from starts rounded to the nearest 1/100 s.
-    std::vector<int64_t> frame_delays(bool* raised) const {
-        const std::vector<int64_t> starts = rounded_starts(animation_, scene::Fraction{1, 100});
-        std::vector<int64_t> delays;
-        for (const GifFrame& frame : frames_) {
-            int64_t delay = starts[frame.state + frame.states] - starts[frame.state];
-            if (delay < MIN_DELAY && frames_.size() > 1) {
-                delay = MIN_DELAY;
-                *raised = true;
-            }
-            delays.push_back(delay);
-        }
-        return delays;
     }
 
     // The frame's pixels through the global table, with a free entry for
@@ -432,7 +534,7 @@ private:
         return coding;
     }
 
-    bool put_image(GifFileType* gif, const GifFrame& frame, const Image& image, const Coding& coding) const {
+    static bool put_image(GifFileType* gif, const GifFrame& frame, const Image& image, const Coding& coding) {
         ColorMapObject* map = coding.table.empty() ? nullptr : colour_map(coding.table);
         const int width = frame.right - frame.left;
         const bool placed =
@@ -457,13 +559,13 @@ private:
         return true;
     }
 
-    bool put_frame(GifFileType* gif, const GifFrame& frame, int64_t delay, const Coding& coding) const {
-        const Frame& state = animation_.frames[frame.state];
-        const Image& image = screen(state.screen);
+    static bool put_frame(GifFileType* gif, const Job& job, const Coding& coding) {
+        const GifFrame& frame = job.frame;
+        const Image& image = job.screen->image();
         GraphicsControlBlock control = {};
         control.DisposalMode = frame.dispose_previous ? DISPOSE_PREVIOUS : DISPOSE_DO_NOT;
         control.UserInputFlag = false;
-        control.DelayTime = static_cast<int>(std::min<int64_t>(delay, 65535));
+        control.DelayTime = static_cast<int>(std::min<int64_t>(job.delay, 65535));
         control.TransparentColor = coding.transparent;
         GifByteType extension[4];
         const size_t length = EGifGCBToExtension(&control, extension);
@@ -474,7 +576,7 @@ private:
             // Every entry is needed: the frame draws its whole rectangle
             // with the colours it has there.
             GifFrame whole = frame;
-            whole.carried = shown_indices(state.screen);
+            whole.carried = job.screen->shown();
             return put_image(gif, whole, image, coding);
         }
         return put_image(gif, frame, image, coding);
@@ -484,9 +586,7 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<scene::Rgb> global_;
     std::map<uint32_t, uint8_t> global_index_;
-    std::vector<std::array<bool, 256>> shown_;
-    std::vector<std::array<Box, 256>> boxes_;
-    std::vector<GifFrame> frames_;
+    size_t count_ = 0;  // frames of the file
 };
 
 }  // namespace

@@ -7,9 +7,12 @@ namespace exporter {
 
 Written write_png(const Animation& animation, size_t frame, FILE* out) {
     Written result;
-    const Frame& shown = animation.frames[frame % animation.frames.size()];
-    const Image& image = animation.screens[shown.screen];
-    const std::vector<scene::Rgb> palette(shown.colours.begin(), shown.colours.end());
+    const size_t number = frame % animation.frames.size();
+    const Frame& shown = animation.frames[number];
+    const std::shared_ptr<Screen> screen = animation.source->screen(number, shown);
+    const Image& image = screen->image();
+    const scene::Palette colours = animation.source->colours(number, shown);
+    const std::vector<scene::Rgb> palette(colours.begin(), colours.end());
     const std::vector<uint8_t> bytes = png::encode(image.width, image.height, palette, image.indices);
     if (bytes.empty()) {
         result.error = "libpng refused the image";

@@ -125,11 +125,13 @@ Written write_video(const Animation& animation, VideoKind kind, const std::strin
     for (size_t f = 0; fed && f < animation.frames.size(); ++f) {
         if (starts[f + 1] <= starts[f]) continue;
         const Frame& frame = animation.frames[f];
+        const std::shared_ptr<Screen> screen = animation.source->screen(f, frame);
+        const scene::Palette colours = animation.source->colours(f, frame);
         uint8_t* pixel = rgb.data();
-        for (const uint8_t index : animation.screens[frame.screen].indices) {
-            pixel[0] = frame.colours[index].r;
-            pixel[1] = frame.colours[index].g;
-            pixel[2] = frame.colours[index].b;
+        for (const uint8_t index : screen->image().indices) {
+            pixel[0] = colours[index].r;
+            pixel[1] = colours[index].g;
+            pixel[2] = colours[index].b;
             pixel += 3;
         }
         for (int64_t k = starts[f]; fed && k < starts[f + 1]; ++k) {

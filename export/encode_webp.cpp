@@ -42,8 +42,9 @@ Written write_webp(const Animation& animation, FILE* out, const Progress& progre
     const size_t count = animation.frames.size();
     for (size_t s = 0; ok && s < count; ++s) {
         const Frame& frame = animation.frames[s];
-        const Image& image = animation.screens[frame.screen];
-        const scene::Palette& colours = frame.colours;
+        const std::shared_ptr<Screen> screen = animation.source->screen(s, frame);
+        const Image& image = screen->image();
+        const scene::Palette colours = animation.source->colours(s, frame);
         uint32_t argb[256];
         for (int i = 0; i < 256; ++i) {
             argb[i] = 0xFF000000u | static_cast<uint32_t>(colours[i].r) << 16 |

@@ -64,8 +64,8 @@ struct Settings {
     const char* output = nullptr;
 };
 
-// Grid and video rates above this are refused: the frames of a long scene
-// are all held at once.
+// Grid and video rates above this are refused: the list of a long scene's
+// frames is made at once, and a WebP file is put together whole in memory.
 constexpr int MAX_FPS = 120;
 constexpr long MAX_SECONDS = 600;
 constexpr int GIF_FPS = 50;  // GIF's shortest delay that browsers honour, 2/100 s

@@ -66,7 +66,34 @@ scene::Fraction frame_rate(const Cycle& cycle) {
     return scene::make_fraction(NS_PER_S, duration);
 }
 
+// The recorded states: their colours and the few screens they show, all
+// made at once.
+class RecordedSource : public FrameSource {
+public:
+    scene::Palette colours(size_t number, const Frame&) override { return colours_[number]; }
+    std::shared_ptr<Screen> screen(size_t, const Frame& frame) override { return screens_[frame.screen]; }
+    std::array<bool, 256> shown(size_t, const Frame& frame) override { return shown_[frame.screen]; }
+
+    void add_screen(Image image) {
+        shown_.push_back(shown_entries(image.indices));
+        screens_.push_back(std::make_shared<Screen>(std::move(image)));
+    }
+    size_t screens() const { return screens_.size(); }
+    void add_colours(const scene::Palette& colours) { colours_.push_back(colours); }
+
+private:
+    std::vector<std::shared_ptr<Screen>> screens_;
+    std::vector<std::array<bool, 256>> shown_;
+    std::vector<scene::Palette> colours_;
+};
+
 }  // namespace
+
+std::array<bool, 256> shown_entries(const std::vector<uint8_t>& indices) {
+    std::array<bool, 256> shown{};
+    for (const uint8_t index : indices) shown[index] = true;
+    return shown;
+}
 
 int64_t nearest_unit(const scene::Fraction& t, const scene::Fraction& unit) {
     return scene::floor_of(t / unit + scene::Fraction{1, 2});
@@ -90,18 +117,21 @@ Animation animation_of_cycle(const Cycle& cycle, const Geometry& geometry) {
         return animation;
     }
     animation.rate = frame_rate(cycle);
+    auto source = std::make_shared<RecordedSource>();
     // Only the screens that some state shows, in the order first shown.
     std::map<size_t, size_t> screen_of;
     int64_t at_ns = 0;
     for (const State& state : cycle.states) {
         auto found = screen_of.find(state.screen);
         if (found == screen_of.end()) {
-            found = screen_of.emplace(state.screen, animation.screens.size()).first;
-            animation.screens.push_back(scaled_screen(cycle, state.screen, geometry));
+            found = screen_of.emplace(state.screen, source->screens()).first;
+            source->add_screen(scaled_screen(cycle, state.screen, geometry));
         }
-        animation.frames.push_back({colours_of(state), found->second, scene::seconds_from_ns(at_ns)});
+        source->add_colours(colours_of(state));
+        animation.frames.push_back({found->second, scene::seconds_from_ns(at_ns)});
         at_ns += state.duration_ns;
     }
+    animation.source = std::move(source);
     animation.end = scene::seconds_from_ns(at_ns);
     return animation;
 }

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // What the encoders write: an animation of frames, each a colour table over
-// one of a few index pictures, with its exact start time; and how the
-// viewer's recorded cycle becomes one.
+// an index picture, with its exact start time, the colours and pictures
+// made as the encoders ask for them; and how the viewer's recorded cycle
+// becomes one.
 #ifndef TINTWAVE_EXPORT_FRAMES_H
 #define TINTWAVE_EXPORT_FRAMES_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "scene/scene.h"
@@ -21,11 +25,48 @@ struct Image {
     std::vector<uint8_t> indices;
 };
 
-// One frame: what it shows and when it begins.
+// One screen of the file: its picture, drawn on the first call of image()
+// (from any thread, once) and kept while someone holds the screen.
+class Screen {
+public:
+    explicit Screen(std::function<Image()> draw) : draw_(std::move(draw)) {}
+    explicit Screen(Image image) : image_(std::move(image)) { std::call_once(drawn_, [] {}); }
+    const Image& image() {
+        std::call_once(drawn_, [this] {
+            image_ = draw_();
+            draw_ = nullptr;
+        });
+        return image_;
+    }
+
+private:
+    std::once_flag drawn_;
+    std::function<Image()> draw_;
+    Image image_;
+};
+
+// One frame: which screen it shows and when it begins. Frames in a row with
+// the same screen number show the same pixels; a frame whose number differs
+// from the one before begins another screen (even where its pixels are the
+// same).
 struct Frame {
-    scene::Palette colours{};  // 8 bits a component
-    size_t screen = 0;       // index into Animation::screens
+    size_t screen = 0;
     scene::Fraction start;   // seconds from the start of the file
+};
+
+// What the frames show, made when it is asked for rather than held for the
+// whole file: a long day passes thousands of placings of its overlays, each
+// a screen of its own. Asked from one thread at a time, mostly in the
+// frames' order (each kind keeps the last screen it made).
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // Frame `number`'s colours, 8 bits a component.
+    virtual scene::Palette colours(size_t number, const Frame& frame) = 0;
+    // The frame's screen.
+    virtual std::shared_ptr<Screen> screen(size_t number, const Frame& frame) = 0;
+    // The entries the frame's screen has a pixel of.
+    virtual std::array<bool, 256> shown(size_t number, const Frame& frame) = 0;
 };
 
 // A whole file's worth of frames. Frames start in rising order, the first at
@@ -34,14 +75,17 @@ struct Frame {
 struct Animation {
     int width = 0;
     int height = 0;
-    std::vector<Image> screens;   // each width x height
     std::vector<Frame> frames;
+    std::shared_ptr<FrameSource> source;  // what each frame shows
     scene::Fraction end;
     bool still = false;           // nothing moves: one frame
     // A video's frames a second: each frame is held for the whole frames of
     // 1/rate that start within it.
     scene::Fraction rate{60, 1};
 };
+
+// Every entry a pixel of the picture shows.
+std::array<bool, 256> shown_entries(const std::vector<uint8_t>& indices);
 
 // Start of every frame and, as the last entry, the end, each in whole units
 // rounded to the nearest (a half up), so that no start is more than half a

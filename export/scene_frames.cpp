@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "export/scene_frames.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "scene/clock.h"
@@ -12,12 +13,10 @@ namespace {
 
 bool is_whole(const scene::Fraction& f) { return f.den == 1; }
 
-// Which palette entries the picture shows.
-std::array<bool, 256> shown_entries(const scene::Scene& scene) {
-    std::array<bool, 256> shown{};
-    for (const uint8_t index : scene.pixels) shown[index] = true;
-    return shown;
-}
+// Which palette entries the picture shows. Every pixel of the scene is
+// shown at the output size (its shape only widens or heightens it), so these
+// are the entries of its screen too.
+std::array<bool, 256> shown_entries(const scene::Scene& scene) { return exporter::shown_entries(scene.pixels); }
 
 bool same_on(const std::array<bool, 256>& shown, const scene::Palette& a, const scene::Palette& b) {
     for (size_t i = 0; i < a.size(); ++i) {
@@ -43,11 +42,39 @@ void shaped_size(const scene::Scene& scene, int64_t* width, int64_t* height) {
     }
 }
 
-Animation empty_animation(const scene::Scene& scene, const SceneSettings& settings) {
+// A scene without a day: one screen, the colours at frame time + `at`
+// (times the speed), made when asked for.
+class SceneSource : public FrameSource {
+public:
+    SceneSource(const scene::Scene& scene, const SceneSettings& settings, const scene::Fraction& at)
+        : scene_(std::make_shared<const scene::Scene>(scene)), speed_(settings.speed), blend_(settings.blend),
+          at_(at), shown_(shown_entries(scene)),
+          screen_(std::make_shared<Screen>(
+              [scene = scene_, scale = settings.scale] { return scene_screen(*scene, scale); })) {}
+    scene::Palette colours(size_t, const Frame& frame) override {
+        scene::Palette palette;
+        scene::palette_at(*scene_, (frame.start + at_) * speed_, blend_, &palette);
+        return palette;
+    }
+    std::shared_ptr<Screen> screen(size_t, const Frame&) override { return screen_; }
+    std::array<bool, 256> shown(size_t, const Frame&) override { return shown_; }
+
+private:
+    std::shared_ptr<const scene::Scene> scene_;
+    scene::Fraction speed_;
+    bool blend_;
+    scene::Fraction at_;
+    std::array<bool, 256> shown_;
+    std::shared_ptr<Screen> screen_;
+};
+
+Animation empty_animation(const scene::Scene& scene, const SceneSettings& settings, const scene::Fraction& at) {
     Animation animation;
-    animation.screens.push_back(scene_screen(scene, settings.scale));
-    animation.width = animation.screens.front().width;
-    animation.height = animation.screens.front().height;
+    int64_t width = 0, height = 0;
+    scene_size(scene, settings.scale, &width, &height);
+    animation.width = static_cast<int>(width);
+    animation.height = static_cast<int>(height);
+    animation.source = std::make_shared<SceneSource>(scene, settings, at);
     return animation;
 }
 
@@ -133,7 +160,7 @@ Image scene_screen(const scene::Scene& scene, int scale) {
 
 Animation scene_animation(const scene::Scene& scene, const SceneSettings& settings, const Span& span,
                           const scene::Fraction& step, const scene::Fraction& unit, int64_t min_units) {
-    Animation animation = empty_animation(scene, settings);
+    Animation animation = empty_animation(scene, settings, scene::Fraction{0, 1});
     animation.rate = scene::Fraction{1, 1} / step;
     animation.still = span.still;
     const std::array<bool, 256> shown = shown_entries(scene);
@@ -144,7 +171,7 @@ Animation scene_animation(const scene::Scene& scene, const SceneSettings& settin
         if (k > 0 && !(t < span.length)) break;
         scene::palette_at(scene, t * settings.speed, settings.blend, &now);
         if (k == 0 || !same_on(shown, now, last)) {
-            animation.frames.push_back({now, 0, t});
+            animation.frames.push_back({0, t});
             last = now;
         }
         if (span.still) break;
@@ -158,10 +185,8 @@ Animation scene_animation(const scene::Scene& scene, const SceneSettings& settin
 }
 
 Animation scene_frame_at(const scene::Scene& scene, const SceneSettings& settings, const scene::Fraction& t) {
-    Animation animation = empty_animation(scene, settings);
-    scene::Palette palette;
-    scene::palette_at(scene, t * settings.speed, settings.blend, &palette);
-    animation.frames.push_back({palette, 0, scene::Fraction{0, 1}});
+    Animation animation = empty_animation(scene, settings, t);
+    animation.frames.push_back({0, scene::Fraction{0, 1}});
     animation.end = scene::Fraction{0, 1};
     return animation;
 }
@@ -207,6 +232,130 @@ std::string time_text(const scene::Fraction& when) { return scene::clock_text(sc
 scene::Fraction moving_length(const SceneSettings& settings) {
     if (settings.seconds_given || !settings.day_length_given) return settings.seconds;
     return scene::Fraction{settings.day_length, 1};
+}
+
+// A scene with a day: frame time + `at` gives the time of day (day_time_at)
+// and the cycle time (times the speed). A screen is the picture with the
+// overlays where the state places them, drawn when it is first used; only
+// the last one is kept here.
+class DaySource : public FrameSource {
+public:
+    DaySource(const scene::Scene& scene, const scene::DayPlanner& planner, const SceneSettings& settings,
+              const scene::Fraction& at)
+        : scene_(std::make_shared<const scene::Scene>(scene)), planner_(planner), settings_(settings), at_(at) {
+        for (const uint8_t index : scene.pixels) ++counts_[index];
+    }
+
+    scene::Palette colours(size_t, const Frame& frame) override {
+        scene::Palette palette;
+        scene::day_palette_at(state(frame), (frame.start + at_) * settings_.speed, settings_.blend, &palette);
+        return palette;
+    }
+
+    std::shared_ptr<Screen> screen(size_t, const Frame& frame) override {
+        if (!screen_ || screen_number_ != frame.screen) {
+            screen_number_ = frame.screen;
+            screen_ = std::make_shared<Screen>(
+                [scene = scene_, state = state(frame), scale = settings_.scale] {
+                    return scene_screen(standing_scene(*scene, state), scale);
+                });
+        }
+        return screen_;
+    }
+
+    std::array<bool, 256> shown(size_t, const Frame& frame) override {
+        if (!has_shown_ || shown_number_ != frame.screen) {
+            shown_number_ = frame.screen;
+            shown_ = shown_with(state(frame).overlays);
+            has_shown_ = true;
+        }
+        return shown_;
+    }
+
+private:
+    const scene::DayState& state(const Frame& frame) {
+        const scene::Fraction t = frame.start + at_;
+        if (!has_state_ || !(state_time_ == t)) {
+            state_ = scene::day_state_at(*scene_, planner_, day_time_at(settings_, t));
+            state_time_ = t;
+            has_state_ = true;
+        }
+        return state_;
+    }
+
+    // Overlay `placed`'s pixel at (x, y) of the picture; 0 (transparent)
+    // outside it.
+    uint8_t overlay_pixel(const scene::PlacedOverlay& placed, int64_t x, int64_t y) const {
+        const std::vector<scene::Overlay>& overlays = scene_->day->overlays;
+        if (placed.overlay < 0 || static_cast<size_t>(placed.overlay) >= overlays.size()) return 0;
+        const scene::Overlay& overlay = overlays[static_cast<size_t>(placed.overlay)];
+        if (x < placed.x || y < placed.y || x >= placed.x + overlay.width || y >= placed.y + overlay.height) return 0;
+        return overlay.pixels[static_cast<size_t>((y - placed.y) * overlay.width + (x - placed.x))];
+    }
+
+    // The entries the picture shows with these overlays drawn as
+    // day_pixels draws them (later ones over earlier ones): the picture's
+    // own counts, moved wherever an overlay's pixel covers one, so that only
+    // the overlays' pixels are looked at.
+    std::array<bool, 256> shown_with(const std::vector<scene::PlacedOverlay>& placed) const {
+        std::array<int64_t, 256> counts = counts_;
+        const scene::Scene& scene = *scene_;
+        for (size_t j = 0; j < placed.size(); ++j) {
+            const std::vector<scene::Overlay>& overlays = scene.day->overlays;
+            if (placed[j].overlay < 0 || static_cast<size_t>(placed[j].overlay) >= overlays.size()) continue;
+            const scene::Overlay& overlay = overlays[static_cast<size_t>(placed[j].overlay)];
+            const int64_t x0 = std::max<int64_t>(placed[j].x, 0);
+            const int64_t x1 = std::min<int64_t>(placed[j].x + overlay.width, scene.width);
+            const int64_t y0 = std::max<int64_t>(placed[j].y, 0);
+            const int64_t y1 = std::min<int64_t>(placed[j].y + overlay.height, scene.height);
+            for (int64_t y = y0; y < y1; ++y) {
+                for (int64_t x = x0; x < x1; ++x) {
+                    const uint8_t index = overlay_pixel(placed[j], x, y);
+                    if (index == 0) continue;
+                    // What it covers: the topmost earlier overlay's pixel
+                    // there, else the picture's.
+                    uint8_t under = scene.pixels[static_cast<size_t>(y * scene.width + x)];
+                    for (size_t i = j; i-- > 0;) {
+                        const uint8_t above = overlay_pixel(placed[i], x, y);
+                        if (above != 0) {
+                            under = above;
+                            break;
+                        }
+                    }
+                    --counts[under];
+                    ++counts[index];
+                }
+            }
+        }
+        std::array<bool, 256> shown{};
+        for (int i = 0; i < 256; ++i) shown[i] = counts[i] > 0;
+        return shown;
+    }
+
+    std::shared_ptr<const scene::Scene> scene_;
+    scene::DayPlanner planner_;
+    SceneSettings settings_;
+    scene::Fraction at_;
+    std::array<int64_t, 256> counts_{};  // the picture's pixels of each entry
+    scene::DayState state_;
+    scene::Fraction state_time_;
+    bool has_state_ = false;
+    std::shared_ptr<Screen> screen_;
+    size_t screen_number_ = 0;
+    std::array<bool, 256> shown_{};
+    size_t shown_number_ = 0;
+    bool has_shown_ = false;
+};
+
+Animation empty_day_animation(const scene::Scene& scene, const scene::DayPlanner& planner,
+                              const SceneSettings& settings, const scene::Fraction& at) {
+    Animation animation;
+    int64_t width = 0, height = 0;
+    scene_size(scene, settings.scale, &width, &height);
+    animation.width = static_cast<int>(width);
+    animation.height = static_cast<int>(height);
+    animation.source = std::make_shared<DaySource>(scene, planner, settings, at);
+    return animation;
 }
 
 }  // namespace
@@ -265,7 +414,7 @@ Span day_span(const scene::Scene& scene, scene::DayPlanner& planner, const Scene
 Animation day_animation(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings,
                         const Span& span, const scene::Fraction& step, const scene::Fraction& unit,
                         int64_t min_units) {
-    Animation animation;
+    Animation animation = empty_day_animation(scene, planner, settings, scene::Fraction{0, 1});
     animation.rate = scene::Fraction{1, 1} / step;
     animation.still = span.still;
     // The entries the picture and any overlay show.
@@ -274,8 +423,9 @@ Animation day_animation(const scene::Scene& scene, scene::DayPlanner& planner, c
         for (const uint8_t index : overlay.pixels) shown[index] = index != 0 || shown[index];
     }
     const bool moving = day_moves(scene, planner, settings, span.length);
-    // The placings of the overlays seen so far, one screen each.
-    std::vector<std::vector<scene::PlacedOverlay>> placings;
+    // A new screen wherever the placing of the overlays changes.
+    std::vector<scene::PlacedOverlay> placing;
+    size_t screen = 0;
     scene::Palette last;
     scene::Palette now;
     size_t last_screen = 0;
@@ -283,22 +433,18 @@ Animation day_animation(const scene::Scene& scene, scene::DayPlanner& planner, c
         const scene::Fraction t = scene::make_fraction(k, 1) * step;
         if (k > 0 && !(t < span.length)) break;
         const scene::DayState state = scene::day_state_at(scene, planner, day_time_at(settings, t));
-        size_t screen = 0;
-        while (screen < placings.size() && placings[screen] != state.overlays) ++screen;
-        if (screen == placings.size()) {
-            placings.push_back(state.overlays);
-            animation.screens.push_back(scene_screen(standing_scene(scene, state), settings.scale));
-        }
-        scene::day_palette_at(state, t * settings.speed, settings.blend, &now);
+        if (k > 0 && state.overlays != placing) ++screen;
+        if (k == 0 || state.overlays != placing) placing = state.overlays;
+        // While the day moves every step is a frame; otherwise only a step
+        // whose colours differ.
+        if (!moving) scene::day_palette_at(state, t * settings.speed, settings.blend, &now);
         if (k == 0 || moving || screen != last_screen || !same_on(shown, now, last)) {
-            animation.frames.push_back({now, screen, t});
+            animation.frames.push_back({screen, t});
             last = now;
             last_screen = screen;
         }
         if (span.still) break;
     }
-    animation.width = animation.screens.front().width;
-    animation.height = animation.screens.front().height;
     animation.end = span.still && span.length.num == 0 ? step : span.length;
     if (animation.frames.size() > 1 &&
         nearest_unit(animation.end, unit) - nearest_unit(animation.frames.back().start, unit) < min_units) {
@@ -309,14 +455,8 @@ Animation day_animation(const scene::Scene& scene, scene::DayPlanner& planner, c
 
 Animation day_frame_at(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings,
                        const scene::Fraction& t) {
-    const scene::DayState state = scene::day_state_at(scene, planner, day_time_at(settings, t));
-    Animation animation;
-    animation.screens.push_back(scene_screen(standing_scene(scene, state), settings.scale));
-    animation.width = animation.screens.front().width;
-    animation.height = animation.screens.front().height;
-    scene::Palette palette;
-    scene::day_palette_at(state, t * settings.speed, settings.blend, &palette);
-    animation.frames.push_back({palette, 0, scene::Fraction{0, 1}});
+    Animation animation = empty_day_animation(scene, planner, settings, t);
+    animation.frames.push_back({0, scene::Fraction{0, 1}});
     animation.end = scene::Fraction{0, 1};
     return animation;
 }

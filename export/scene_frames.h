@@ -88,9 +88,9 @@ Animation scene_frame_at(const scene::Scene& scene, const SceneSettings& setting
 
 // The same for a scene with a day: frame k at k x step shows the day at
 // day_time_at(k x step), its cycles at k x step x speed, its overlays
-// drawn into the picture (one screen for each placing of them). While the
-// day moves every grid step is a frame; where it stands still, as
-// scene_animation.
+// drawn into the picture (a new screen wherever their placing changes,
+// drawn only when an encoder asks for it). While the day moves every grid
+// step is a frame; where it stands still, as scene_animation.
 Animation day_animation(const scene::Scene& scene, scene::DayPlanner& planner, const SceneSettings& settings,
                         const Span& span, const scene::Fraction& step, const scene::Fraction& unit,
                         int64_t min_units);

@@ -25,7 +25,6 @@
 #include "formats/source_image.h"
 #include "opening/opening.h"
 #include "platform/host/host.h"
-#include "platform/window/window_presenter.h"
 #include "player/scene_screen.h"
 #include "scene/day.h"
 #include "scene/exact.h"
@@ -438,7 +437,7 @@ int64_t wall_day_ns(const DayStart& start) {
 bool play(const std::vector<Entry>& entries, const Options& options) {
     std::unique_ptr<Presenter> foreign;
     if (options.foreign) {
-        foreign = make_foreign_window_presenter(options.window);
+        foreign = host_foreign_window_presenter(options.window);
         host_use_presenter(foreign.get());
     }
     if (!host_display_probe()) {

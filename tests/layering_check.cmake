@@ -13,7 +13,7 @@ cmake_minimum_required(VERSION 3.25)
 # terminal presenters, those under the host that drives them. Above the
 # platforms the art the build draws, and the programs on top.
 set(layers base picture display animation app scene formats showing opening
-    platform/adapter platform/posix cli platform/screen platform/window platform/terminal platform/host platform/linux
+    platform/adapter platform/posix cli platform/screen platform/sdl platform/terminal platform/host platform/linux
     platform/dos platform/web platform/windows samples player convert export)
 # The tests and the benchmarks stand outside: they may include any layer.
 set(outside tests bench)

@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window/window_presenter.h"
-#include "platform/window/window_render.h"
+#include "platform/sdl/sdl_presenter.h"
+#include "platform/sdl/sdl_render.h"
 #include "tests/support/process.h"
 #include "tests/window/x_server.h"
 
@@ -129,7 +129,7 @@ StepCost step_cost(const Output& display, const Path& path, double share, pid_t 
     std::unique_ptr<WholeSending> whole;
     if (path.render) {
         setenv("TINTWAVE_RENDER", path.render, 1);
-        presenter = make_window_presenter(display.fullscreen);
+        presenter = make_sdl_presenter(display.fullscreen);
         if (!presenter || !presenter->available()) return {-1, -1};
     } else {
         whole = std::make_unique<WholeSending>(display.fullscreen);

@@ -217,6 +217,12 @@ void host_use_presenter(Presenter* presenter);
 // template of a new presenter); its keys are the bytes of standard input.
 // Called by host_choose_presenter (TINTWAVE_DISPLAY=none).
 std::unique_ptr<Presenter> make_null_presenter();
+// A presenter that draws into a window another program made and owns (a
+// screen saver's), window 0 being the root window: it follows the window's
+// size, takes no keys, and ends the showing when the window goes away. On
+// Linux an X window (platform/sdl/); Windows has none of them, and gives
+// one that is never available. Called by the player.
+std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long window);
 
 // ---- Virtual clock (platform/host/host_virtual_clock.cpp) ----
 // For tools that run a showing to record it: from host_use_virtual_clock on,

@@ -8,7 +8,7 @@
 #include "platform/host/host.h"
 #include "platform/screen/null_presenter.h"
 #include "platform/terminal/terminal_presenter.h"
-#include "platform/window/window_presenter.h"
+#include "platform/sdl/sdl_presenter.h"
 
 namespace {
 
@@ -28,6 +28,10 @@ Presenter* keep_if_available(std::unique_ptr<Presenter> candidate) {
 
 std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }
 
+std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long window) {
+    return make_sdl_foreign_presenter(window);
+}
+
 void host_use_presenter(Presenter* presenter) { supplied = presenter; }
 
 Presenter* host_choose_presenter() {
@@ -38,13 +42,13 @@ Presenter* host_choose_presenter() {
     if (!wanted || !*wanted || std::strcmp(wanted, "fullscreen") == 0) {
         // Full screen wherever a display can be opened; otherwise the
         // terminal, when there is one to draw in.
-        if (Presenter* window = keep_if_available(make_window_presenter(true))) {
+        if (Presenter* window = keep_if_available(make_sdl_presenter(true))) {
             return window;
         }
         return isatty(STDOUT_FILENO) ? keep_if_available(make_terminal_presenter()) : nullptr;
     }
     if (std::strcmp(wanted, "window") == 0) {
-        return keep_if_available(make_window_presenter(false));
+        return keep_if_available(make_sdl_presenter(false));
     }
     if (std::strcmp(wanted, "terminal") == 0) {
         return keep_if_available(make_terminal_presenter());

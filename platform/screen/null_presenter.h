@@ -3,7 +3,7 @@
 // at its own pace with its keys read from standard input, and nothing is
 // drawn. It is also the template of a new presenter: copy it, and fill in
 // each call as its comment says (presenter.h tells the whole contract; the
-// window presenter, platform/window/, is a full one).
+// SDL2 presenter, platform/sdl/, is a full one).
 #ifndef TINTWAVE_SCREEN_NULL_PRESENTER_H
 #define TINTWAVE_SCREEN_NULL_PRESENTER_H
 

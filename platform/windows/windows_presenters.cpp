@@ -7,7 +7,6 @@
 
 #include "platform/host/host.h"
 #include "platform/screen/null_presenter.h"
-#include "platform/window/window_presenter.h"
 #include "platform/windows/windows_presenters.h"
 
 namespace {
@@ -32,7 +31,7 @@ Presenter* keep_if_available(std::unique_ptr<Presenter> candidate) {
 
 }  // namespace
 
-std::unique_ptr<Presenter> make_foreign_window_presenter(unsigned long) { return std::make_unique<NoForeignWindow>(); }
+std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long) { return std::make_unique<NoForeignWindow>(); }
 
 std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }
 

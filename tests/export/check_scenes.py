@@ -16,6 +16,7 @@ import json
 import math
 import os
 import random
+import re
 import resource
 import subprocess
 import sys
@@ -584,6 +585,38 @@ def maker_file(modes):
                                                  "data": data}).encode())
 
 
+class EventsExpected(DayExpected):
+    """A day whose events draw overlays over the picture: each showing of
+    the plan (start, its event's duration, start and end corners, overlay)
+    places its overlay's top left corner at the corners' mix by the part
+    of the showing gone, rounded half up, later showings over earlier ones,
+    index 0 transparent, clipped at the edges."""
+
+    def __init__(self, picture, day, showings, start, day_length, length):
+        super().__init__(picture, day, start, day_length, length, seamless=False)
+        self.showings = showings
+
+    def indices_at(self, t):
+        when = self.start + t * DAY / self.day_length
+        rows = [bytearray(row) for row in self.picture.rows]
+        for begin, duration, (x0, y0, x1, y1), overlay in self.showings:
+            if not begin <= when < begin + duration:
+                continue
+            part = (when - begin) / duration
+            left, top = round_half_up(x0 + (x1 - x0) * part), round_half_up(y0 + (y1 - y0) * part)
+            for y, line in enumerate(overlay):
+                for x, index in enumerate(line):
+                    if index and 0 <= top + y < len(rows) and 0 <= left + x < len(rows[0]):
+                        rows[top + y][left + x] = index
+        return Image.frombytes("P", (self.picture.width, self.picture.height), b"".join(map(bytes, rows)))
+
+    def frame(self, t):
+        return rgb(self.indices_at(t), self.palette(t))
+
+    def looks(self, t):
+        return self.frame(t).tobytes()
+
+
 WORLD_TIMELINE = [(0, "night"), (5 * 3600, "night"), (6 * 3600, "dawn"), (8 * 3600, "day"), (19 * 3600, "day"),
                   (21 * 3600, "night")]
 
@@ -663,6 +696,54 @@ class SceneDay(unittest.TestCase):
         expected = DayExpected(DAY_PICTURE, clear, 0, 24, 24, seamless=False)
         result, _, _ = self.check(maker, ["--mode", "clear", "--time", "0:00", "--day-length", "24"], "webp",
                                   expected, "maker-day")
+
+    def test_overlays_of_events(self):
+        # Two 6 x 5 overlays cross a 12 x 8 picture the opposite ways, over
+        # each other and out past the edges, each with a transparent corner;
+        # as they pass they hide all of entry 9, a 2 x 2 block, which cycles
+        # with 7 and 8, as entries 11 and 12 of one overlay do. A whole day
+        # in 24 s: every frame against the picture with the overlays where
+        # the plan (the player's --info) puts them.
+        picture = Picture(12, 8, range(1, 9), seed=12, colours=16)
+        for x, y in ((5, 3), (6, 3), (5, 4), (6, 4)):
+            picture.rows[y] = picture.rows[y][:x] + b"\x09" + picture.rows[y][x + 1:]
+        cycles = [(1, 4, 0, 4096), (7, 9, 2, 2048), (11, 12, 0, 1024)]
+        colours = day_palette(24) + day_palette(25)[:6]
+        overlays = {"kite": [[0 if x == y == 0 else 11 + (x + y) % 2 for x in range(6)] for y in range(5)],
+                    "gull": [[0 if (x, y) == (5, 4) else 13 + (x + y) % 2 for x in range(6)] for y in range(5)]}
+        events = {"kite": (3000, (-5, 0, 11, 3)), "gull": (2000, (11, 3, -5, 0))}
+        data = {"name": "events", "width": 12, "height": 8, "pixels": [i for row in picture.rows for i in row],
+                "paletteInfos": [{"id": 1, "name": "only", "colors": [list(c) for c in colours],
+                                  "cycles": [{"low": low, "high": high, "reverse": reverse, "rate": rate}
+                                             for low, high, reverse, rate in cycles]}],
+                "overlays": [{"id": k + 1, "name": name, "width": 6, "height": 5,
+                              "pixels": [i for line in overlays[name] for i in line]}
+                             for k, name in enumerate(overlays)],
+                "events": [{"id": k + 1, "name": name, "durationSeconds": events[name][0], "overlayId": k + 1,
+                            "startPosition": {"x": events[name][1][0], "y": events[name][1][1]},
+                            "endPosition": {"x": events[name][1][2], "y": events[name][1][3]}}
+                           for k, name in enumerate(events)],
+                "modes": [{"id": 1, "name": "still", "modePaletteInfos": [
+                    {"id": 1, "paletteId": 1, "startSeconds": 0, "endSeconds": 86400}]}]}
+        maker = write_file("events.json", json.dumps({"format": {"version": 2, "type": "living-world"},
+                                                        "data": data}).encode())
+        player = os.path.join(os.environ.get("EXPORT_BUILD_DIR", ""), "tintwave-play")
+        if not os.path.exists(player):
+            self.skipTest("no tintwave-play beside the build to print the plan")
+        info = subprocess.run([player, "--info", "--seed", "3", maker], capture_output=True, text=True).stdout
+        showings = []
+        for hours, minutes, seconds, name in re.findall(r"(\d+):(\d\d):(\d\d) event (\w+) starts at", info):
+            begin = (int(hours) * 60 + int(minutes)) * 60 + int(seconds)
+            showings.append((begin, events[name][0], events[name][1], overlays[name]))
+        self.assertGreater(len(showings), 20, info)
+        ranges = model_ranges(cycles)
+        colours += [(0, 0, 0)] * (256 - len(colours))
+        expected = EventsExpected(Picture.of(picture), Mode([(0, DAY, "only")], {"only": (colours, ranges)}),
+                                  showings, 0, 24, 24)
+        for extension in ("gif", "webp"):
+            with self.subTest(extension):
+                self.check(maker, ["--time", "0:00", "--day-length", "24", "--seed", "3"], extension, expected,
+                           "events")
 
     def test_png_at_a_time_of_day(self):
         world = worlds_file(WORLD_TIMELINE)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/adapter/adapter.h"
-#include "platform/window/window_render.h"
+#include "platform/sdl/sdl_render.h"
 
 namespace {
 

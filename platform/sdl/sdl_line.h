@@ -4,8 +4,8 @@
 // at the bottom of the picture's place and sized to it. The font is DejaVu
 // Sans Bold (Debian's fonts-dejavu-core) at its known place, or the bold
 // sans-serif fontconfig matches; without a font the line is not drawn.
-#ifndef TINTWAVE_WINDOW_WINDOW_LINE_H
-#define TINTWAVE_WINDOW_WINDOW_LINE_H
+#ifndef TINTWAVE_SDL_SDL_LINE_H
+#define TINTWAVE_SDL_SDL_LINE_H
 
 #include <SDL.h>
 

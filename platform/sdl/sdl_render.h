@@ -10,8 +10,8 @@
 // All three give the same pixels: the picture in its shape as large as
 // fits, centred, nearest-neighbour scaled the way SDL's own scaled copy does
 // it, black around.
-#ifndef TINTWAVE_WINDOW_WINDOW_RENDER_H
-#define TINTWAVE_WINDOW_WINDOW_RENDER_H
+#ifndef TINTWAVE_SDL_SDL_RENDER_H
+#define TINTWAVE_SDL_SDL_RENDER_H
 
 #include <SDL.h>
 

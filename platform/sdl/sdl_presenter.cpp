@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The window presenter (SDL2): the screen in a window of its own, or on the
-// whole desktop, or in a window another program owns (a screen saver's),
-// in the shape the screen asks for (the adapter's two modes
-// in the 4:3 shape a monitor gave them, so the 640 x 400 mode has pixels
-// taller than wide); what the window has beyond that shape stays black. How the pixels get
-// there is the renderer's business (window_render.h); TINTWAVE_RENDER
-// chooses one, by default the graphics processor where there is a real one
-// and the incremental way otherwise.
+// The SDL2 presenter, Linux's window presenter: the screen in a window of
+// its own, or on the whole desktop, or in a window another program owns (a
+// screen saver's), in the shape the screen asks for (the adapter's two
+// modes in the 4:3 shape a monitor gave them, so the 640 x 400 mode has
+// pixels taller than wide); what the window has beyond that shape stays
+// black. How the pixels get there is the renderer's business
+// (sdl_render.h); TINTWAVE_RENDER chooses one, by default the graphics
+// processor where there is a real one and the incremental way otherwise.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
-#define TINTWAVE_WINDOW_X11 1
+#define TINTWAVE_SDL_X11 1
 #endif
 // Drawing in another program's window needs Xlib itself (linked where the
 // build found it).
-#ifndef TINTWAVE_WINDOW_X11
-#undef TINTWAVE_WINDOW_FOREIGN
+#ifndef TINTWAVE_SDL_X11
+#undef TINTWAVE_SDL_FOREIGN
 #endif
 
 #include <dirent.h>
@@ -31,9 +31,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/window/window_keys.h"
-#include "platform/window/window_presenter.h"
-#include "platform/window/window_render.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_presenter.h"
+#include "platform/sdl/sdl_render.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ RenderPath wanted_render_path(bool& forced) {
     return has_graphics_device() ? RenderPath::gpu : RenderPath::incremental;
 }
 
-#ifdef TINTWAVE_WINDOW_FOREIGN
+#ifdef TINTWAVE_SDL_FOREIGN
 // The window another program owns, as "0x..." for messages.
 std::string window_name(unsigned long window) {
     char text[32];
@@ -133,12 +133,12 @@ int on_x_error(Display* display, XErrorEvent* error) {
 }
 #endif
 
-class WindowPresenter : public Presenter {
+class SdlPresenter : public Presenter {
 public:
-    explicit WindowPresenter(bool fullscreen) : fullscreen_(fullscreen) {}
+    explicit SdlPresenter(bool fullscreen) : fullscreen_(fullscreen) {}
     // In a window another program made (0: the root window).
-    explicit WindowPresenter(unsigned long foreign) : fullscreen_(false), foreign_(true), foreign_window_(foreign) {}
-    ~WindowPresenter() override { take_down(); }
+    explicit SdlPresenter(unsigned long foreign) : fullscreen_(false), foreign_(true), foreign_window_(foreign) {}
+    ~SdlPresenter() override { take_down(); }
 
     std::string failure() const override { return failure_; }
 
@@ -255,7 +255,7 @@ public:
                 continue;
             }
             switch (event.type) {
-#ifdef TINTWAVE_WINDOW_FOREIGN
+#ifdef TINTWAVE_SDL_FOREIGN
                 case SDL_SYSWMEVENT:
                     if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
                         event.syswm.msg->msg.x11.event.type == DestroyNotify &&
@@ -297,7 +297,7 @@ public:
                     break;
             }
         }
-#ifdef TINTWAVE_WINDOW_FOREIGN
+#ifdef TINTWAVE_SDL_FOREIGN
         if (foreign_ && watched_window_lost && failure_.empty()) {
             failure_ = "the window " + window_name(foreign_window_) + " went away";
             presenter_closed();
@@ -439,7 +439,7 @@ private:
     // (no title, no mapping, no pointer), only its pixels are drawn. Its
     // changes of size and its going away are listened for.
     bool open_foreign_window() {
-#ifdef TINTWAVE_WINDOW_FOREIGN
+#ifdef TINTWAVE_SDL_FOREIGN
         if (!foreign_window_exists(&foreign_window_, &failure_)) {
             return false;
         }
@@ -525,7 +525,7 @@ private:
     }
 
     int connection_fd() {
-#ifdef TINTWAVE_WINDOW_X11
+#ifdef TINTWAVE_SDL_X11
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11 &&
@@ -542,7 +542,7 @@ private:
             if (!foreign_) {
                 SDL_StopTextInput();
             }
-#ifdef TINTWAVE_WINDOW_FOREIGN
+#ifdef TINTWAVE_SDL_FOREIGN
             if (foreign_ && watched_window != 0) {
                 // Errors about the window are no longer ours to take once
                 // its record is gone; the handler stays for the rest.
@@ -596,10 +596,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
-std::unique_ptr<Presenter> make_window_presenter(bool fullscreen) {
-    return std::make_unique<WindowPresenter>(fullscreen);
+std::unique_ptr<Presenter> make_sdl_presenter(bool fullscreen) {
+    return std::make_unique<SdlPresenter>(fullscreen);
 }
 
-std::unique_ptr<Presenter> make_foreign_window_presenter(unsigned long window) {
-    return std::make_unique<WindowPresenter>(window);
+std::unique_ptr<Presenter> make_sdl_foreign_presenter(unsigned long window) {
+    return std::make_unique<SdlPresenter>(window);
 }

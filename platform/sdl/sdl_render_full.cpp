@@ -4,8 +4,8 @@
 // screen, makes the scaled copy into the window and sends the whole window.
 // Kept to measure the other ways against (TINTWAVE_RENDER=full), and for a
 // window whose pixels are not 32-bit ones.
-#include "platform/window/window_line.h"
-#include "platform/window/window_render.h"
+#include "platform/sdl/sdl_line.h"
+#include "platform/sdl/sdl_render.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/window/window_line.h"
+#include "platform/sdl/sdl_line.h"
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>

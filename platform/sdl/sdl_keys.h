@@ -2,8 +2,8 @@
 // The window's keyboard as DOS key codes: a character key gives its
 // character, a cursor or function key gives 0 and its PC scan code, and a
 // modifier pressed alone gives nothing.
-#ifndef TINTWAVE_WINDOW_WINDOW_KEYS_H
-#define TINTWAVE_WINDOW_WINDOW_KEYS_H
+#ifndef TINTWAVE_SDL_SDL_KEYS_H
+#define TINTWAVE_SDL_SDL_KEYS_H
 
 #include <SDL.h>
 

@@ -8,8 +8,8 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/window/window_line.h"
-#include "platform/window/window_render.h"
+#include "platform/sdl/sdl_line.h"
+#include "platform/sdl/sdl_render.h"
 
 SDL_Rect picture_place(int width, int height, ScreenAspect aspect) {
     const ScreenPlace place = fit_picture(width, height, aspect);

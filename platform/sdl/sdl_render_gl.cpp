@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/window_line.h"
-#include "platform/window/window_render.h"
+#include "platform/sdl/sdl_line.h"
+#include "platform/sdl/sdl_render.h"
 
 namespace {
 

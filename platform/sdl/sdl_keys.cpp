@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The window's keyboard as DOS key codes.
-#include "platform/window/window_keys.h"
+#include "platform/sdl/sdl_keys.h"
 
 #include "platform/screen/presenter.h"
 
