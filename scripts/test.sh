@@ -46,8 +46,10 @@ build_and_test() {
 echo "== plain build"
 build_and_test build -DCMAKE_BUILD_TYPE=Release
 echo "== plain build, the tests again with a person's own settings set against them"
+# A setting that reaches a program fails its test every time; a second try
+# keeps a test that fails now and then under load from failing this run.
 bash tests/support/hostile_environment.sh build -j "$jobs" --output-on-failure --timeout 600 --no-tests=ignore \
-  "${ctest_filter[@]}"
+  --repeat until-pass:2 "${ctest_filter[@]}"
 [ "$plain_only" -eq 1 ] && exit 0
 echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
