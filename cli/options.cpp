@@ -1,9 +1,42 @@
 // SPDX-License-Identifier: MIT
 #include "cli/options.h"
 
-#include <cstdio>
-
 namespace cli {
+
+bool parse_whole(std::string_view text, uint64_t low, uint64_t high, uint64_t* out, bool hex) {
+    unsigned base = 10;
+    if (hex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) {
+        return false;
+    }
+    uint64_t value = 0;
+    for (const char c : text) {
+        unsigned digit;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        // Past high, however many digits follow: refused before it could
+        // overflow.
+        if (value > high / base || digit > high - value * base) {
+            return false;
+        }
+        value = value * base + digit;
+    }
+    if (value < low) {
+        return false;
+    }
+    *out = value;
+    return true;
+}
 
 bool parse_decimal(std::string_view text, DecimalLimits limits, scene::Fraction* out) {
     int64_t below = 1;  // 10^(digits - 1): a digit more must not reach 10^digits
@@ -35,23 +68,22 @@ bool parse_decimal(std::string_view text, DecimalLimits limits, scene::Fraction*
 }
 
 bool parse_range_option(const std::string& text, scene::Range* out, std::string* error) {
-    int low = 0;
-    int high = 0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "%d-%d%n", &low, &high, &used) != 2 || low < 0 || high > 255 || low >= high) {
+    const size_t colon = text.find(':');
+    const std::string_view ends = std::string_view(text).substr(0, colon);
+    const size_t dash = ends.find('-');
+    uint64_t low = 0;
+    uint64_t high = 0;
+    if (dash == std::string_view::npos || !parse_whole(ends.substr(0, dash), 0, 255, &low) ||
+        !parse_whole(ends.substr(dash + 1), 0, 255, &high) || low >= high) {
         *error = "--range takes LOW-HIGH[:STEPS_PER_SECOND][:reverse] with 0 <= LOW < HIGH <= 255: " + text;
         return false;
     }
-    scene::Range range = scene::contiguous_range(low, high);
+    scene::Range range = scene::contiguous_range(static_cast<int>(low), static_cast<int>(high));
     range.rate = scene::make_fraction(10, 1);
     range.origin = "--range";
-    std::string rest = text.substr(static_cast<size_t>(used));
+    std::string rest = colon == std::string::npos ? "" : text.substr(colon);
     while (!rest.empty()) {
-        if (rest[0] != ':') {
-            *error = "--range takes LOW-HIGH[:STEPS_PER_SECOND][:reverse]: " + text;
-            return false;
-        }
-        rest.erase(0, 1);
+        rest.erase(0, 1);  // the ':'
         const size_t end = rest.find(':');
         const std::string part = rest.substr(0, end);
         rest = end == std::string::npos ? "" : rest.substr(end);

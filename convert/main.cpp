@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
 #include "base/platform.h"
 #include "base/run.h"
 #include "cli/conventions.h"
+#include "cli/options.h"
 #include "cli/whole_file.h"
 #include "picture/picture.h"
 #include "platform/host/host.h"
@@ -34,28 +36,26 @@ const char* const USAGE =
     "  --help       print this text\n"
     "  --version    print the program's name and version\n";
 
-[[noreturn]] void refuse(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+constexpr char PROGRAM[] = "tintwave-convert";
+
+// Ends the run with the program's line, "tintwave-convert: reason".
+[[noreturn]] void refuse(const std::string& reason) {
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, reason.c_str());
     exit_run(1);
 }
 
-// "A-B": two palette indices, decimal numbers from 0 to 255.
-bool parse_range(const char* text, convert::Settings& settings) {
-    int values[2] = {0, 0};
-    const char* p = text;
-    for (int part = 0; part < 2; ++part) {
-        int digits = 0;
-        for (; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits) {
-            values[part] = values[part] * 10 + (*p - '0');
-        }
-        if (digits == 0 || digits > 3 || values[part] > 255 || *p != (part == 0 ? '-' : '\0')) {
-            return false;
-        }
-        ++p;
+// "A-B": two palette indices, whole numbers from 0 to 255.
+bool parse_range(std::string_view text, convert::Settings& settings) {
+    const size_t dash = text.find('-');
+    uint64_t low = 0;
+    uint64_t high = 0;
+    if (dash == std::string_view::npos || !cli::parse_whole(text.substr(0, dash), 0, 255, &low) ||
+        !cli::parse_whole(text.substr(dash + 1), 0, 255, &high)) {
+        return false;
     }
     settings.has_range = true;
-    settings.range_low = values[0];
-    settings.range_high = values[1];
+    settings.range_low = static_cast<int>(low);
+    settings.range_high = static_cast<int>(high);
     return true;
 }
 
@@ -65,16 +65,16 @@ std::vector<uint8_t> read_input(const char* name) {
     case cli::FileRead::read:
         return std::move(file.bytes);
     case cli::FileRead::not_opened:
-        refuse(std::string("tintwave-convert: cannot open ") + name + ": " + std::strerror(file.error));
+        refuse(std::string("cannot open ") + name + ": " + std::strerror(file.error));
     case cli::FileRead::not_regular:
-        refuse(std::string("tintwave-convert: cannot open ") + name + ": not a regular file");
+        refuse(std::string("cannot open ") + name + ": not a regular file");
     case cli::FileRead::too_large:
         refuse(std::string(name) + ": the file is too large (over 64 MiB)");
     case cli::FileRead::failed:
     case cli::FileRead::ended_early:
         break;
     }
-    refuse(std::string("tintwave-convert: cannot read ") + name +
+    refuse(std::string("cannot read ") + name +
            (file.result == cli::FileRead::failed ? ": " + std::string(std::strerror(file.error)) : ": it ended early"));
 }
 
@@ -90,7 +90,7 @@ void check_output_name(const char* name) {
                                   "json", "tif", "tiff", "mp4", "webm"};
     for (const char* other : others) {
         if (extension == other) {
-            refuse(std::string("tintwave-convert: ") + name + ": the output is a BMP file; name it " +
+            refuse(std::string(name) + ": the output is a BMP file; name it " +
                    std::string(name, static_cast<size_t>(dot - name)) + ".bmp");
         }
     }
@@ -104,14 +104,13 @@ void write_output(const char* name, const convert::Converted& converted) {
     int16_t taken = 0;
     FILE* output = create_new_file(name, &taken);
     if (!output) {
-        refuse(taken ? std::string("File already exists: ") + name
-                     : std::string("tintwave-convert: cannot create ") + name);
+        refuse(taken ? std::string(name) + ": the file already exists" : std::string("cannot create ") + name);
     }
     set_pending_output(name, output);
-    const std::string write_failed = std::string("Write failed: ") + name + ", disk full?";
+    const std::string write_failed = std::string(name) + ": write failed, disk full?";
     FILE* source = fmemopen(file.data(), file.size(), "rb");
     if (!source) {
-        refuse("tintwave-convert: out of memory");
+        refuse("out of memory");
     }
     const int16_t written =
         write_parameter_file(source, output, static_cast<int16_t>(converted.cycle_start),
@@ -138,13 +137,12 @@ void write_output(const char* name, const convert::Converted& converted) {
                palette.entries[i][2] == converted.palette[i].b >> 2;
     }
     if (!same) {
-        refuse(std::string("tintwave-convert: ") + name + " does not read back as it was written");
+        refuse(std::string(name) + " does not read back as it was written");
     }
     set_pending_output(nullptr, nullptr);
     if (std::fclose(output) != 0) {
         std::remove(name);
-        std::fprintf(stderr, "%s\n", write_failed.c_str());
-        exit_run(1);
+        refuse(write_failed);
     }
 }
 
@@ -162,7 +160,7 @@ int host_main(int argc, char** argv) {
             std::fputs(USAGE, stdout);
             return 0;
         } else if (arg == "--version") {
-            std::printf("%s\n", cli::version_line("tintwave-convert").c_str());
+            std::printf("%s\n", cli::version_line(PROGRAM).c_str());
             return 0;
         } else if (arg == "--loop") {
             settings.loop = true;
@@ -173,11 +171,12 @@ int host_main(int argc, char** argv) {
         } else if (arg == "--range" || arg.rfind("--range=", 0) == 0) {
             const char* value = arg == "--range" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 8;
             if (!value || !parse_range(value, settings)) {
-                refuse(std::string("tintwave-convert: --range needs two palette indices from 0 to 255, as in --range 32-47") +
+                refuse(std::string("--range needs two palette indices from 0 to 255, as in --range 32-47") +
                        (value ? std::string(", not ") + value : ""));
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
-            refuse(cli::unknown_option_line("tintwave-convert", arg));
+            std::fprintf(stderr, "%s\n", cli::unknown_option_line(PROGRAM, arg).c_str());
+            return 1;
         } else {
             names.push_back(argv[i]);
         }

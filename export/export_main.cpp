@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "base/run.h"
 #include "cli/conventions.h"
 #include "cli/options.h"
+#include "cli/scene_options.h"
 #include "cli/whole_file.h"
 #include "formats/source_image.h"
 #include "opening/opening.h"
@@ -46,17 +46,16 @@ struct Settings {
     Geometry geometry;
     long frame = 0;
     bool frame_given = false;
+    // The scene options (--blend, --speed, --range and the time of day's),
+    // and the export's own settings of a scene (--max-loop, --seconds,
+    // --scale).
+    cli::SceneOptions options;
     SceneSettings scene;
-    std::vector<scene::Range> ranges;  // --range
     int fps = 60;
     bool fps_given = false;
     Fraction at{0, 1};
     bool at_given = false;
     bool loop_options = false;  // --max-loop or --seconds
-    // The time of day options (--time, --day-length, --seed, --mode).
-    bool day_options = false;
-    int64_t time_of_day = -1;  // seconds since midnight; -1: the local time
-    bool seed_given = false;
     bool quiet = false;
     // The options that belong to one kind of input, as given, in order.
     std::vector<std::pair<std::string, For>> kind_options;
@@ -115,31 +114,46 @@ void print_usage() {
         "  --version   the program's name and version\n");
 }
 
-[[noreturn]] void fail(const std::string& line) {
+constexpr char PROGRAM[] = "tintwave-export";
+
+// Ends the run with the line on standard error, as it is.
+[[noreturn]] void end_with(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     exit_run(1);
 }
 
-bool parse_number(const char* text, long low, long high, long* value) {
-    if (!text || !*text) return false;
-    long number = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        number = number * 10 + (*c - '0');
-        if (number > high) return false;
-    }
-    *value = number;
-    return number >= low;
-}
+// Ends the run with the program's line: "tintwave-export: reason".
+[[noreturn]] void fail(const std::string& reason) { end_with(std::string(PROGRAM) + ": " + reason); }
 
 // The limits of the decimal values: below 10^13 as digits, six places.
 constexpr cli::DecimalLimits DECIMAL_LIMITS{13, 6};
 
-// A decimal number of seconds or a factor, kept exactly, from low to high.
+// A decimal number of seconds, kept exactly, from low to high.
 bool parse_decimal(const char* text, const Fraction& low, const Fraction& high, Fraction* value) {
     if (!text || !cli::parse_decimal(text, DECIMAL_LIMITS, value)) return false;
     return low <= *value && *value <= high;
+}
+
+// The value of an option, or the line that says it is missing.
+const char* given(const char* option, const char* text) {
+    if (!text) fail(std::string(option) + " needs a value");
+    return text;
+}
+
+// The line that refuses an option's value: "--fps takes WHAT, not TEXT".
+[[noreturn]] void refuse_value(const char* option, const char* takes, const char* text) {
+    fail(std::string(option) + " takes " + takes + ", not " + text);
+}
+
+// A whole number option's value from low to high.
+long whole_value(const char* option, const char* text, long low, long high, const char* takes) {
+    text = given(option, text);
+    uint64_t value = 0;
+    if (!cli::parse_whole(text, static_cast<uint64_t>(low), static_cast<uint64_t>(high), &value)) {
+        refuse_value(option, takes, text);
+    }
+    return static_cast<long>(value);
 }
 
 Settings parse_arguments(int argc, char** argv) {
@@ -157,11 +171,21 @@ Settings parse_arguments(int argc, char** argv) {
             return argument == option || argument.rfind(std::string(option) + "=", 0) == 0;
         };
         auto belongs = [&](For kind) { settings.kind_options.emplace_back(argument, kind); };
+        std::string error;
+        switch (cli::read_scene_option(argc, argv, &i, &settings.options, &error)) {
+        case cli::OptionRead::read:
+            belongs(For::scene);
+            continue;
+        case cli::OptionRead::refused:
+            fail(error);
+        case cli::OptionRead::other:
+            break;
+        }
         if (argument == "--help") {
             print_usage();
             std::exit(0);
         } else if (argument == "--version") {
-            std::printf("%s\n", cli::version_line("tintwave-export").c_str());
+            std::printf("%s\n", cli::version_line(PROGRAM).c_str());
             std::exit(0);
         } else if (argument == "--aspect") {
             settings.geometry.aspect = true;
@@ -169,96 +193,41 @@ Settings parse_arguments(int argc, char** argv) {
         } else if (argument == "--quiet") {
             settings.quiet = true;
         } else if (is("--scale")) {
-            long scale = 0;
-            if (!parse_number(long_value("--scale"), 1, 8, &scale)) fail("Illegal parameter for option --scale (1 to 8)");
-            settings.geometry.scale = static_cast<int>(scale);
-            settings.scene.scale = static_cast<int>(scale);
+            const int scale =
+                static_cast<int>(whole_value("--scale", long_value("--scale"), 1, 8, "a whole number from 1 to 8"));
+            settings.geometry.scale = scale;
+            settings.scene.scale = scale;
         } else if (is("--frame")) {
             belongs(For::viewer);
-            if (!parse_number(long_value("--frame"), 0, 1000000000, &settings.frame)) {
-                fail("Illegal parameter for option --frame (0 to 1000000000)");
-            }
+            settings.frame = whole_value("--frame", long_value("--frame"), 0, 1000000000,
+                                         "a whole number of steps from 0 to 1000000000");
             settings.frame_given = true;
-        } else if (argument == "--blend") {
-            belongs(For::scene);
-            settings.scene.blend = true;
-        } else if (is("--speed")) {
-            belongs(For::scene);
-            if (!parse_decimal(long_value("--speed"), Fraction{1, 8}, Fraction{8, 1}, &settings.scene.speed)) {
-                fail("Illegal parameter for option --speed (0.125 to 8)");
-            }
-        } else if (is("--range")) {
-            belongs(For::scene);
-            const char* text = long_value("--range");
-            scene::Range range;
-            std::string error;
-            if (!text) fail("Illegal parameter for option --range");
-            if (!cli::parse_range_option(text, &range, &error)) fail(error);
-            settings.ranges.push_back(range);
         } else if (is("--max-loop")) {
             belongs(For::scene);
-            if (!parse_decimal(long_value("--max-loop"), Fraction{1, 1000000}, Fraction{MAX_SECONDS, 1},
-                               &settings.scene.max_loop) ||
+            const char* text = given("--max-loop", long_value("--max-loop"));
+            if (!parse_decimal(text, Fraction{1, 1000000}, Fraction{MAX_SECONDS, 1}, &settings.scene.max_loop) ||
                 settings.scene.max_loop.num == 0) {
-                fail("Illegal parameter for option --max-loop (seconds, above 0 and up to " +
-                     std::to_string(MAX_SECONDS) + ")");
+                refuse_value("--max-loop", "a number of seconds above 0 up to 600", text);
             }
             settings.loop_options = true;
         } else if (is("--seconds")) {
             belongs(For::scene);
-            if (!parse_decimal(long_value("--seconds"), Fraction{1, 1000000}, Fraction{MAX_SECONDS, 1},
-                               &settings.scene.seconds)) {
-                fail("Illegal parameter for option --seconds (seconds, above 0 and up to " +
-                     std::to_string(MAX_SECONDS) + ")");
+            const char* text = given("--seconds", long_value("--seconds"));
+            if (!parse_decimal(text, Fraction{1, 1000000}, Fraction{MAX_SECONDS, 1}, &settings.scene.seconds)) {
+                refuse_value("--seconds", "a number of seconds above 0 up to 600", text);
             }
             settings.scene.seconds_given = true;
             settings.loop_options = true;
-        } else if (is("--time")) {
-            belongs(For::scene);
-            const char* text = long_value("--time");
-            if (!text || !scene::parse_clock_time(text, &settings.time_of_day)) {
-                fail("Illegal parameter for option --time (HH:MM or HH:MM:SS)");
-            }
-            settings.day_options = true;
-        } else if (is("--day-length")) {
-            belongs(For::scene);
-            long length = 0;
-            if (!parse_number(long_value("--day-length"), 1, scene::DAY_SECONDS, &length)) {
-                fail("Illegal parameter for option --day-length (seconds, 1 to 86400)");
-            }
-            settings.scene.day_length = length;
-            settings.scene.day_length_given = true;
-            settings.day_options = true;
-        } else if (is("--seed")) {
-            belongs(For::scene);
-            const char* text = long_value("--seed");
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long seed = text ? std::strtoull(text, &end, 10) : 0;
-            if (!text || *text < '0' || *text > '9' || *end || errno) {
-                fail("Illegal parameter for option --seed (a whole number from 0 to 18446744073709551615)");
-            }
-            settings.scene.seed = seed;
-            settings.seed_given = true;
-            settings.day_options = true;
-        } else if (is("--mode")) {
-            belongs(For::scene);
-            const char* text = long_value("--mode");
-            if (!text || !*text) fail("Illegal parameter for option --mode (the name of a mode)");
-            settings.scene.mode = text;
-            settings.day_options = true;
         } else if (is("--fps")) {
             belongs(For::scene);
-            long fps = 0;
-            if (!parse_number(long_value("--fps"), 1, MAX_FPS, &fps)) {
-                fail("Illegal parameter for option --fps (1 to " + std::to_string(MAX_FPS) + ")");
-            }
-            settings.fps = static_cast<int>(fps);
+            settings.fps =
+                static_cast<int>(whole_value("--fps", long_value("--fps"), 1, MAX_FPS, "a whole number from 1 to 120"));
             settings.fps_given = true;
         } else if (is("--at")) {
             belongs(For::scene);
-            if (!parse_decimal(long_value("--at"), Fraction{0, 1}, Fraction{1000000000, 1}, &settings.at)) {
-                fail("Illegal parameter for option --at (seconds, 0 to 1000000000)");
+            const char* text = given("--at", long_value("--at"));
+            if (!parse_decimal(text, Fraction{0, 1}, Fraction{1000000000, 1}, &settings.at)) {
+                refuse_value("--at", "a number of seconds from 0 to 1000000000", text);
             }
             settings.at_given = true;
         } else if (argument.size() >= 2 && argument[0] == '-' && argument[1] != '-' &&
@@ -268,13 +237,13 @@ Settings parse_arguments(int argc, char** argv) {
             settings.viewer_letters.push_back(argument);
             if (argument == "-c" && i + 1 < argc) settings.viewer_letters.push_back(argv[++i]);
         } else if (argument.size() >= 2 && argument[0] == '-') {
-            fail(cli::unknown_option_line("tintwave-export", argument));
+            end_with(cli::unknown_option_line(PROGRAM, argument));
         } else {
             names.push_back(argv[i]);
         }
     }
     if (names.size() != 2) {
-        fail("Usage: tintwave-export [options] PICTURE OUTPUT (--help lists the options)");
+        end_with("Usage: tintwave-export [options] PICTURE OUTPUT (--help lists the options)");
     }
     settings.picture = names[0];
     settings.output = names[1];
@@ -290,23 +259,24 @@ Format format_of(const char* name) {
     if (extension == "png") return Format::png;
     if (extension == "mp4") return Format::mp4;
     if (extension == "webm") return Format::webm;
-    fail(std::string("Unknown output format: ") + name + " (known: .gif, .webp, .png, .mp4, .webm)");
+    fail(std::string("unknown output format: ") + name + " (known: .gif, .webp, .png, .mp4, .webm)");
 }
 
 bool is_video(Format format) { return format == Format::mp4 || format == Format::webm; }
 
 // The options that go with one output format only.
 void check_options_for(const Settings& settings, Format format) {
-    if (settings.frame_given && format != Format::png) fail("Option --frame is only for .png output");
-    if (settings.at_given && format != Format::png) fail("Option --at is only for .png output");
+    if (settings.frame_given && format != Format::png) fail("--frame is only for .png output");
+    if (settings.at_given && format != Format::png) fail("--at is only for .png output");
     if (settings.loop_options && format == Format::png) {
-        fail("Options --max-loop and --seconds are not for .png output (--at picks its moment)");
+        fail("--max-loop and --seconds are not for .png output (--at picks its moment)");
     }
-    if (settings.fps_given && !is_video(format) && !(settings.scene.blend && format != Format::png)) {
-        fail("Option --fps is only for video and, with --blend, for .gif and .webp");
+    if (settings.fps_given && !is_video(format) && !(settings.options.blend && format != Format::png)) {
+        fail("--fps is only for video and, with --blend, for .gif and .webp");
     }
     if (settings.fps_given && format == Format::gif && settings.fps > GIF_FPS) {
-        fail("Illegal parameter for option --fps (at most 50 for .gif: browsers play shorter delays at 1/10 s)");
+        fail("--fps takes at most 50 for .gif (browsers play shorter delays at 1/10 s), not " +
+             std::to_string(settings.fps));
     }
 }
 
@@ -373,7 +343,9 @@ bool goes_to_viewer(const std::vector<uint8_t>& bytes, bool readable, bool too_l
 // other kind of input.
 void refuse_options_not_for(const Settings& settings, For kind) {
     for (const auto& [argument, belongs] : settings.kind_options) {
-        if (belongs != kind) fail("Illegal option: " + argument);
+        if (belongs == kind) continue;
+        fail(argument + (belongs == For::viewer ? " is only for Tintwave's pictures (" : " is not for Tintwave's pictures (") +
+             settings.picture + (belongs == For::viewer ? " is not one)" : " is one)"));
     }
 }
 
@@ -400,14 +372,11 @@ void note(const Settings& settings, const std::string& text) {
     if (!settings.quiet) std::fprintf(stderr, "Note: %s\n", text.c_str());
 }
 
-// The local wall clock: the time of day in whole seconds and the date's
-// seed (days since 1970-01-01).
-void local_time(int64_t* seconds, uint64_t* date) {
-    const time_t now = std::time(nullptr);
-    tm local = {};
-    localtime_r(&now, &local);
-    *seconds = (local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec;
-    *date = scene::date_seed(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+// The local wall clock, as the platform reads it.
+showing::LocalTime local_time() {
+    showing::LocalTime local;
+    host_local_time(&local.day_ns, &local.date);
+    return local;
 }
 
 // The viewer's own run says what is wrong with a picture or an option in
@@ -436,7 +405,7 @@ Animation viewer_animation(const Settings& settings, const char* program, bool r
     viewer.push_back(settings.picture);
     const Cycle cycle = record_with_errors_on_stderr(viewer);
     if (host_stop_signal() != 0) return {};
-    if (cycle.states.empty()) fail("Nothing was shown: " + std::string(settings.picture));
+    if (cycle.states.empty()) fail(std::string(settings.picture) + ": nothing was shown");
     if (cycle.still) note(settings, "nothing in this picture moves (cycle start 0, 255 or 256): one still frame");
     return animation_of_cycle(cycle, settings.geometry);
 }
@@ -460,25 +429,17 @@ Grid grid_for(const Settings& settings, Format format) {
 
 // A scene that follows the time of day: from the time given (or the local
 // time), its day moving a whole day in --day-length seconds.
-Animation day_animation_for(const Settings& settings, const scene::Scene& scene, Format format) {
-    SceneSettings day = settings.scene;
-    int64_t local_seconds = 0;
-    uint64_t date = 0;
-    local_time(&local_seconds, &date);
-    day.day_start = Fraction{settings.time_of_day >= 0 ? settings.time_of_day : local_seconds, 1};
-    if (!settings.seed_given) day.seed = date;
-    int mode = -1;
-    if (!day.mode.empty()) {
-        mode = scene::find_mode(*scene.day, day.mode);
-        if (mode < 0) fail(std::string(settings.picture) + ": no mode " + day.mode);
-    }
+Animation day_animation_for(const Settings& settings, const SceneSettings& day, const scene::Scene& scene,
+                            Format format) {
+    const int mode = day.mode.empty() ? -1 : scene::find_mode(*scene.day, day.mode);
     scene::DayPlanner planner(scene.day.get(), day.seed, mode);
-    if (settings.time_of_day < 0) {
-        note(settings, "the day starts at " + scene::clock_text(local_seconds) + ", the local time (--time sets another)");
+    if (settings.options.time_of_day < 0) {
+        note(settings, "the day starts at " + scene::clock_text(scene::floor_of(day.day_start)) +
+                           ", the local time (--time sets another)");
     }
     if (format == Format::png) return day_frame_at(scene, planner, day, settings.at);
     if (day.day_length_given && !day.seconds_given && day.day_length > MAX_SECONDS) {
-        fail("A whole day of " + std::to_string(day.day_length) + " s is longer than a file may cover (" +
+        fail("a whole day of " + std::to_string(day.day_length) + " s is longer than a file may cover (" +
              std::to_string(MAX_SECONDS) + " s): give --seconds");
     }
     const Span span = day_span(scene, planner, day);
@@ -493,16 +454,18 @@ Animation day_animation_for(const Settings& settings, const scene::Scene& scene,
 Animation scene_animation_for(const Settings& settings, const std::vector<uint8_t>& bytes, Format format,
                               const std::string& viewer_path) {
     refuse_options_not_for(settings, For::scene);
-    opening::SceneOptions options;
-    options.extra_ranges = settings.ranges;
-    options.viewer_program_path = viewer_path.c_str();
+    opening::SceneOptions reading;
+    reading.extra_ranges = settings.options.ranges;
+    reading.viewer_program_path = viewer_path.c_str();
     scene::Scene scene;
     try {
-        scene = opening::read_scene(bytes.data(), bytes.size(), options);
+        scene = opening::read_scene(bytes.data(), bytes.size(), reading);
     } catch (const formats::FormatError& error) {
         fail(std::string(settings.picture) + ": " + error.what());
     }
-    if (!settings.ranges.empty()) {
+    const std::string refusal = cli::scene_refusal(scene, settings.options);
+    if (!refusal.empty()) fail(std::string(settings.picture) + ": " + refusal);
+    if (!settings.options.ranges.empty()) {
         for (const scene::Range& range : scene.ranges) {
             if (range.origin != "--range") {
                 note(settings, "the file has colour cycling of its own; --range is not used");
@@ -513,20 +476,21 @@ Animation scene_animation_for(const Settings& settings, const std::vector<uint8_
     int64_t width = 0, height = 0;
     scene_size(scene, settings.scene.scale, &width, &height);
     if (width > MAX_SIDE || height > MAX_SIDE || width * height > MAX_PIXELS) {
-        fail("The frames would be " + std::to_string(width) + " x " + std::to_string(height) +
+        fail("the frames would be " + std::to_string(width) + " x " + std::to_string(height) +
              ": at most 65535 pixels a side and 64 Mi pixels in all");
     }
-    if (scene.day) return day_animation_for(settings, scene, format);
-    if (settings.day_options) {
+    const SceneSettings given = with_scene_options(settings.scene, settings.options, local_time());
+    if (scene.day) return day_animation_for(settings, given, scene, format);
+    if (settings.options.day_options_given()) {
         note(settings, "the file does not follow the time of day; --time, --day-length, --seed and --mode are not used");
     }
-    if (format == Format::png) return scene_frame_at(scene, settings.scene, settings.at);
+    if (format == Format::png) return scene_frame_at(scene, given, settings.at);
 
-    const Span span = file_span(scene, settings.scene);
+    const Span span = file_span(scene, given);
     if (span.still) note(settings, "nothing in this picture moves (no range of colours cycles): one still frame");
     if (!span.note.empty()) note(settings, span.note);
     const Grid grid = grid_for(settings, format);
-    return scene_animation(scene, settings.scene, span, grid.step, grid.unit, grid.min_units);
+    return scene_animation(scene, given, span, grid.step, grid.unit, grid.min_units);
 }
 
 }  // namespace
@@ -552,7 +516,8 @@ int host_main(int argc, char** argv) {
     int16_t taken = 0;
     FILE* out = create_new_file(settings.output, &taken);
     if (!out) {
-        fail((taken ? "File already exists: " : "Cannot open file: ") + std::string(settings.output));
+        fail(taken ? std::string(settings.output) + ": the file already exists"
+                   : std::string("cannot create ") + settings.output);
     }
     set_pending_output(settings.output, out);
 
@@ -578,7 +543,9 @@ int host_main(int argc, char** argv) {
                                    progress_for(settings, &bar));
     bar.clear();
     if (host_stop_signal() != 0) end_by_signal(out, settings.output);
-    if (!written.ok && !written.error.empty()) fail("Encoding failed: " + std::string(settings.output) + ": " + written.error);
+    if (!written.ok && !written.error.empty()) {
+        fail(std::string(settings.output) + ": encoding failed: " + written.error);
+    }
 
     // Complete only once flushed and closed.
     bool ok = written.ok && std::fflush(out) == 0;
@@ -592,7 +559,7 @@ int host_main(int argc, char** argv) {
     }
     if (!ok) {
         std::remove(settings.output);
-        std::fprintf(stderr, "Write failed: %s: %s\n", settings.output, std::strerror(error ? error : EIO));
+        std::fprintf(stderr, "%s: %s: write failed: %s\n", PROGRAM, settings.output, std::strerror(error ? error : EIO));
         return 1;
     }
     if (written.raised_delays) {

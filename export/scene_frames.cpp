@@ -80,6 +80,19 @@ Animation empty_animation(const scene::Scene& scene, const SceneSettings& settin
 
 }  // namespace
 
+SceneSettings with_scene_options(SceneSettings settings, const cli::SceneOptions& options,
+                                 const showing::LocalTime& local) {
+    settings.blend = options.blend;
+    settings.speed = options.speed;
+    settings.day_start = scene::Fraction{
+        static_cast<int64_t>(scene::floor_div(options.first_day_ns(local.day_ns), scene::NS_PER_S)), 1};
+    settings.day_length = options.day_length;
+    settings.day_length_given = options.day_length_given;
+    settings.seed = options.first_seed(local.date);
+    settings.mode = options.mode;
+    return settings;
+}
+
 std::string seconds_text(const scene::Fraction& seconds) {
     char text[64];
     const scene::Fraction thousandths = seconds * scene::Fraction{1000, 1};

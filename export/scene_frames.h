@@ -8,8 +8,10 @@
 
 #include <string>
 
+#include "cli/scene_options.h"
 #include "scene/day.h"
 #include "scene/scene.h"
+#include "showing/showing.h"
 #include "export/frames.h"
 
 namespace exporter {
@@ -31,6 +33,13 @@ struct SceneSettings {
     uint64_t seed = 0;
     std::string mode;
 };
+
+// The settings with the scene options (cli::SceneOptions) in them: blend
+// and speed, and the day: it starts at the options' time of day or the
+// local time (in whole seconds), lasts their day length, and takes their
+// mode and seed (or the local date's).
+SceneSettings with_scene_options(SceneSettings settings, const cli::SceneOptions& options,
+                                 const showing::LocalTime& local);
 
 // What the file covers.
 struct Span {

@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -21,6 +20,7 @@
 #include "cli/conventions.h"
 #include "cli/options.h"
 #include "cli/scene_info.h"
+#include "cli/scene_options.h"
 #include "cli/whole_file.h"
 #include "formats/source_image.h"
 #include "opening/opening.h"
@@ -67,13 +67,12 @@ const char USAGE[] =
     "TINTWAVE_DISPLAY chooses where: fullscreen (default), window, terminal or none.\n";
 
 constexpr char PROGRAM[] = "tintwave-play";
-using scene::NS_PER_S;
 // What the gallery plays: scenes first, the viewer's BMP pictures after.
 const char* const SCENE_EXTENSIONS[] = {".lbm", ".ilbm", ".iff", ".json", ".gif", ".png"};
 
 struct Options {
-    bool blend = false;
-    scene::Fraction speed{1, 1};
+    // The scene options (--blend, --speed, --range and the time of day's).
+    cli::SceneOptions scene;
     int64_t seconds_ns = 0;  // 0: no end
     int64_t next_after_ns = 0;  // 0: a file stays until a key
     bool shuffle = false;
@@ -81,14 +80,9 @@ struct Options {
     bool foreign = false;
     unsigned long window = 0;  // 0: the root window
     bool info = false;
-    // The time of day to start at, in seconds since midnight; -1 for the
-    // local time.
-    int64_t time_of_day = -1;
-    int64_t day_length = scene::DAY_SECONDS;
-    bool seed_given = false;
-    uint64_t seed = 0;
-    std::string mode;
-    opening::SceneOptions scene;
+    // How the files are read: with the --range ranges, and the viewer's
+    // pictures at the viewer's pace.
+    opening::SceneOptions reading;
     std::vector<std::string> files;
 };
 
@@ -99,7 +93,8 @@ struct Entry {
 
 void say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-// The limits of --speed and --seconds: below 10^12 as digits, nine places.
+// The limits of --seconds and --next-after: below 10^12 as digits, nine
+// places.
 constexpr cli::DecimalLimits DECIMAL_LIMITS{12, 9};
 
 // Seconds above 0 up to a million, as nanoseconds.
@@ -109,27 +104,15 @@ bool parse_seconds(const char* text, int64_t* ns) {
         scene::Fraction{1000000, 1} < seconds) {
         return false;
     }
-    *ns = std::max<int64_t>(static_cast<int64_t>(static_cast<__int128>(seconds.num) * NS_PER_S / seconds.den), 1);
+    *ns = std::max<int64_t>(static_cast<int64_t>(static_cast<__int128>(seconds.num) * scene::NS_PER_S / seconds.den), 1);
     return true;
 }
 
 // An X window's number: decimal, or hexadecimal after 0x; above 0 and
 // within the 32 bits of an X resource.
 bool parse_window_id(const char* text, unsigned long* window) {
-    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* digits = hex ? text + 2 : text;
-    if (!*digits) return false;
     uint64_t value = 0;
-    for (const char* p = digits; *p; ++p) {
-        int digit;
-        if (*p >= '0' && *p <= '9') digit = *p - '0';
-        else if (hex && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
-        else if (hex && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
-        else return false;
-        value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
-        if (value > 0xffffffffULL) return false;
-    }
-    if (value == 0) return false;
+    if (!cli::parse_whole(text, 1, 0xffffffffULL, &value, true)) return false;
     *window = static_cast<unsigned long>(value);
     return true;
 }
@@ -137,6 +120,16 @@ bool parse_window_id(const char* text, unsigned long* window) {
 // Parses the command line; on a bad one prints its line and gives false.
 bool parse(int argc, char** argv, Options* options, bool* help, bool* version) {
     for (int k = 1; k < argc; ++k) {
+        std::string error;
+        switch (cli::read_scene_option(argc, argv, &k, &options->scene, &error)) {
+        case cli::OptionRead::read:
+            continue;
+        case cli::OptionRead::refused:
+            say(std::string(PROGRAM) + ": " + error);
+            return false;
+        case cli::OptionRead::other:
+            break;
+        }
         const std::string arg = argv[k];
         const auto value = [&](const char* name) -> const char* {
             if (k + 1 >= argc) {
@@ -149,19 +142,8 @@ bool parse(int argc, char** argv, Options* options, bool* help, bool* version) {
             *help = true;
         } else if (arg == "--version") {
             *version = true;
-        } else if (arg == "--blend") {
-            options->blend = true;
         } else if (arg == "--info") {
             options->info = true;
-        } else if (arg == "--speed") {
-            const char* text = value("--speed");
-            if (!text) return false;
-            scene::Fraction speed;
-            if (!cli::parse_decimal(text, DECIMAL_LIMITS, &speed) || speed < scene::SLOWEST || scene::FASTEST < speed) {
-                say(std::string(PROGRAM) + ": --speed takes a number from 0.125 to 8, not " + text);
-                return false;
-            }
-            options->speed = speed;
         } else if (arg == "--seconds") {
             const char* text = value("--seconds");
             if (!text) return false;
@@ -195,56 +177,6 @@ bool parse(int argc, char** argv, Options* options, bool* help, bool* version) {
                 return false;
             }
             options->foreign = true;
-        } else if (arg == "--time") {
-            const char* text = value("--time");
-            if (!text) return false;
-            if (!scene::parse_clock_time(text, &options->time_of_day)) {
-                say(std::string(PROGRAM) + ": --time takes a time of day HH:MM or HH:MM:SS, not " + text);
-                return false;
-            }
-        } else if (arg == "--day-length") {
-            const char* text = value("--day-length");
-            if (!text) return false;
-            char* end = nullptr;
-            errno = 0;
-            const long long seconds = std::strtoll(text, &end, 10);
-            if (*text < '0' || *text > '9' || *end || errno || seconds < 1 || seconds > scene::DAY_SECONDS) {
-                say(std::string(PROGRAM) + ": --day-length takes a whole number of seconds from 1 to 86400, not " +
-                    text);
-                return false;
-            }
-            options->day_length = seconds;
-        } else if (arg == "--seed") {
-            const char* text = value("--seed");
-            if (!text) return false;
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long seed = std::strtoull(text, &end, 10);
-            if (*text < '0' || *text > '9' || *end || errno) {
-                say(std::string(PROGRAM) + ": --seed takes a whole number from 0 to 18446744073709551615, not " +
-                    text);
-                return false;
-            }
-            options->seed = seed;
-            options->seed_given = true;
-        } else if (arg == "--mode") {
-            const char* text = value("--mode");
-            if (!text) return false;
-            if (!*text) {
-                say(std::string(PROGRAM) + ": --mode takes the name of a mode");
-                return false;
-            }
-            options->mode = text;
-        } else if (arg == "--range") {
-            const char* text = value("--range");
-            if (!text) return false;
-            scene::Range range;
-            std::string error;
-            if (!cli::parse_range_option(text, &range, &error)) {
-                say(std::string(PROGRAM) + ": " + error);
-                return false;
-            }
-            options->scene.extra_ranges.push_back(range);
         } else if (arg == "--") {
             for (++k; k < argc; ++k) options->files.push_back(argv[k]);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -257,22 +189,11 @@ bool parse(int argc, char** argv, Options* options, bool* help, bool* version) {
     return true;
 }
 
-// The local wall clock: the time of day in nanoseconds since midnight, and
-// the local date as days since 1970-01-01.
-struct LocalTime {
-    int64_t day_ns = 0;
-    int64_t date = 0;
-};
-
-LocalTime local_time() {
-    timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local = {};
-    localtime_r(&now.tv_sec, &local);
-    LocalTime time;
-    time.day_ns = ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * NS_PER_S + now.tv_nsec;
-    time.date = static_cast<int64_t>(scene::date_seed(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
-    return time;
+// The local wall clock, as the platform reads it.
+showing::LocalTime local_time() {
+    showing::LocalTime local;
+    host_local_time(&local.day_ns, &local.date);
+    return local;
 }
 
 // The whole file, or false with the reason.
@@ -329,8 +250,12 @@ std::vector<Entry> read_all(const Options& options, bool* all_read) {
         std::string reason;
         if (read_file(name, &bytes, &reason)) {
             try {
-                entries.push_back({name, opening::read_scene(bytes.data(), bytes.size(), options.scene)});
-                return;
+                scene::Scene scene = opening::read_scene(bytes.data(), bytes.size(), options.reading);
+                reason = cli::scene_refusal(scene, options.scene);
+                if (reason.empty()) {
+                    entries.push_back({name, std::move(scene)});
+                    return;
+                }
             } catch (const formats::FormatError& error) {
                 reason = error.what();
             } catch (const std::bad_alloc&) {
@@ -352,13 +277,6 @@ std::vector<Entry> read_all(const Options& options, bool* all_read) {
     }
     if (options.shuffle) {
         std::shuffle(entries.begin(), entries.end(), std::mt19937_64(std::random_device{}()));
-    }
-    // A mode asked for that a day lacks: that day follows its plan.
-    for (const Entry& entry : entries) {
-        if (!options.mode.empty() && entry.scene.day && scene::find_mode(*entry.scene.day, options.mode) < 0) {
-            say(entry.name + ": no mode " + options.mode + " (it follows its day's plan)");
-            *all_read = false;
-        }
     }
     return entries;
 }
@@ -411,29 +329,6 @@ std::string title_of(const Entry& entry) { return name_of(path_of(entry.name).fi
 
 // Shows the entries until a key, the window, a signal or --seconds ends it.
 // False when there is no display to show them on.
-// The day every showing starts from: the first day's seed and the time of
-// day at the start (the local date and time, unless given).
-struct DayStart {
-    LocalTime first;
-    uint64_t seed = 0;
-    int64_t day_ns = 0;
-};
-
-DayStart day_start(const Options& options) {
-    DayStart start;
-    start.first = local_time();
-    start.seed = options.seed_given ? options.seed : static_cast<uint64_t>(start.first.date);
-    start.day_ns = options.time_of_day >= 0 ? options.time_of_day * NS_PER_S : start.first.day_ns;
-    return start;
-}
-
-// The wall clock as the day clock counts it: the local time of day, plus a
-// day for every local date since the first.
-int64_t wall_day_ns(const DayStart& start) {
-    const LocalTime now = local_time();
-    return now.day_ns + (now.date - start.first.date) * scene::DAY_NS;
-}
-
 bool play(const std::vector<Entry>& entries, const Options& options) {
     std::unique_ptr<Presenter> foreign;
     if (options.foreign) {
@@ -447,13 +342,9 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
     Presenter* presenter = host_display_presenter();
     player::SceneScreen screen;
     showing::Showing& showing = screen.showing();
-    showing.set_blend(options.blend);
     size_t current = 0;
-    const DayStart day = day_start(options);
-    showing.set_day_plan(day.seed, options.mode);
     const int64_t start = host_now_ns();
-    showing.clock().set_speed(options.speed, start);
-    showing.day_clock().start(day.day_ns, options.day_length, start);
+    showing.start(options.scene, local_time(), start);
     screen.show(entries[current].scene, start);
     presenter->set_title(title_of(entries[current]));
     if (!host_display_begin(&screen)) {
@@ -500,7 +391,7 @@ bool play(const std::vector<Entry>& entries, const Options& options) {
             const int64_t at = host_now_ns();
             const showing::KeyAction action = key == 0 ? showing::scan_key_action(host_take_key())
                                                        : showing::key_action(key);
-            const int64_t wall = action == showing::KeyAction::wall_clock ? wall_day_ns(day) : 0;
+            const int64_t wall = action == showing::KeyAction::wall_clock ? showing.wall_day_ns(local_time()) : 0;
             if (showing::take_key(action, &showing, at, wall)) {
                 continue;
             }
@@ -556,7 +447,8 @@ int run(int argc, char** argv) {
     // The viewer's pictures play at the viewer's pace: its settings file is
     // looked for beside the viewer, in this program's directory.
     const std::string viewer = name_of(program_dir() / "tintwave");
-    options.scene.viewer_program_path = viewer.c_str();
+    options.reading.viewer_program_path = viewer.c_str();
+    options.reading.extra_ranges = options.scene.ranges;
     if (options.files.empty()) {
         std::string looked_in;
         options.files = gallery_files(&looked_in);
@@ -568,12 +460,13 @@ int run(int argc, char** argv) {
     bool all_read = true;
     const std::vector<Entry> entries = read_all(options, &all_read);
     if (options.info) {
-        const DayStart day = day_start(options);
+        const uint64_t seed = options.scene.first_seed(local_time().date);
         for (const Entry& entry : entries) {
             std::vector<std::string> lines = cli::describe_scene(entry.scene);
             if (entry.scene.day) {
-                const int mode = options.mode.empty() ? -1 : scene::find_mode(*entry.scene.day, options.mode);
-                scene::DayPlanner planner(entry.scene.day.get(), day.seed, mode);
+                const std::string& name = options.scene.mode;
+                const int mode = name.empty() ? -1 : scene::find_mode(*entry.scene.day, name);
+                scene::DayPlanner planner(entry.scene.day.get(), seed, mode);
                 for (std::string& line : scene::describe_day(entry.scene, planner)) lines.push_back(std::move(line));
             }
             for (size_t k = 0; k < lines.size(); ++k) {

@@ -352,17 +352,6 @@ int find_mode(const Day& day, const std::string& name) {
     return -1;
 }
 
-uint64_t date_seed(int year, int month, int day_of_month) {
-    // Days from 1970-01-01 in the proleptic Gregorian calendar.
-    const int64_t y = year - (month <= 2 ? 1 : 0);
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t year_of_era = y - era * 400;
-    const int64_t m = month + (month > 2 ? -3 : 9);
-    const int64_t day_of_year = (153 * m + 2) / 5 + day_of_month - 1;
-    const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return static_cast<uint64_t>(era * 146097 + day_of_era - 719468);
-}
-
 DayPlanner::DayPlanner(const Day* day, uint64_t first_seed, int mode) : day_(day), first_seed_(first_seed), mode_(mode) {}
 
 const DayPlan& DayPlanner::plan(int64_t day_number) {

@@ -138,9 +138,6 @@ DayPlan plan_day(const Day& day, uint64_t seed);
 DayPlan plan_mode(const Day& day, int mode, uint64_t seed);
 // The index of the mode named `name`, or -1.
 int find_mode(const Day& day, const std::string& name);
-// The seed of a local date: its days since 1970-01-01 (so the next day's is
-// one more).
-uint64_t date_seed(int year, int month, int day_of_month);
 
 // The plans of the days a showing passes through: day 0 is the first, day
 // d takes the seed first_seed + d (negative d for days before, reached by

@@ -8,6 +8,27 @@
 
 namespace showing {
 
+int64_t Options::first_day_ns(int64_t local_day_ns) const {
+    return time_of_day >= 0 ? time_of_day * scene::NS_PER_S : local_day_ns;
+}
+
+uint64_t Options::first_seed(int64_t local_date) const {
+    return seed_given ? seed : static_cast<uint64_t>(local_date);
+}
+
+void Showing::start(const Options& options, const LocalTime& local, int64_t now_ns) {
+    blend_ = options.blend;
+    clock_.start(now_ns);
+    clock_.set_speed(options.speed, now_ns);
+    set_day_plan(options.first_seed(local.date), options.mode);
+    day_clock_.start(options.first_day_ns(local.day_ns), options.day_length, now_ns);
+    first_date_ = local.date;
+}
+
+int64_t Showing::wall_day_ns(const LocalTime& local) const {
+    return local.day_ns + (local.date - first_date_) * scene::DAY_NS;
+}
+
 void Showing::note_ranges(const std::vector<scene::Range>& ranges) {
     moves_ = false;
     smooth_ = false;

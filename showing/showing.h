@@ -25,26 +25,61 @@
 
 namespace showing {
 
+// What a showing starts from: the scene options of the programs' command
+// lines (cli::SceneOptions reads them) but --range, which the reader of a
+// file takes.
+struct Options {
+    bool blend = false;
+    scene::Fraction speed{1, 1};
+    // The time of day to start at, seconds since midnight; -1 for the local
+    // time.
+    int64_t time_of_day = -1;
+    // A whole day in day_length seconds (the day clock's pace).
+    int64_t day_length = scene::DAY_SECONDS;
+    // The first day's plan from seed; without one, from the local date.
+    bool seed_given = false;
+    uint64_t seed = 0;
+    // The mode held all day; "" for the day's plan.
+    std::string mode;
+
+    // The first day's time at the start, nanoseconds since its midnight,
+    // and the first day's seed, from these and the local time.
+    int64_t first_day_ns(int64_t local_day_ns) const;
+    uint64_t first_seed(int64_t local_date) const;
+};
+
+// The wall clock's local time, as the platform reads it: nanoseconds since
+// the local midnight, and the local date as days since 1970-01-01.
+struct LocalTime {
+    int64_t day_ns = 0;
+    int64_t date = 0;
+};
+
 class Showing {
 public:
+    // Starts the showing from the options at now_ns: its speed and blend,
+    // and its day clock at the options' time of day (or the local time) and
+    // pace, the first day's plan from their seed (or the local date) and
+    // mode. The scene shown next (show) starts there.
+    void start(const Options& options, const LocalTime& local, int64_t now_ns);
+    // The wall clock's time as the day clock counts it (T): the local time
+    // of day, plus a day for every local date since the one start was given.
+    int64_t wall_day_ns(const LocalTime& local) const;
+
     // How long the on-screen line stays.
     static constexpr int64_t LINE_NS = 2000000000;
 
     // Shows the scene from its time 0 at now_ns on (playing, not paused),
     // keeping the speed, blend, the day clock and the line; the colours are
     // those of that moment. The scene must outlive its showing. False when
-    // the scene has a day without the mode set_day_plan asked for (it then
-    // follows its day's plan).
+    // the scene has a day without the mode start asked for (it then follows
+    // its day's plan; the programs refuse such a scene before).
     bool show(const scene::Scene& scene, int64_t now_ns);
     // The scene shown, or null before the first show.
     const scene::Scene* scene() const { return scene_; }
     // Whether the scene shown follows the time of day.
     bool has_day() const { return scene_ && scene_->day; }
 
-    // The plans of the days of scenes shown from now on: seeded by
-    // first_seed (the first day's; the next day takes one more), or holding
-    // the mode of that name all day ("" for the plan).
-    void set_day_plan(uint64_t first_seed, const std::string& mode);
     scene::DayClock& day_clock() { return day_clock_; }
     const scene::DayClock& day_clock() const { return day_clock_; }
     // The plans of the scene shown (its --info lines come from it).
@@ -89,6 +124,10 @@ public:
     uint64_t line_serial() const { return line_serial_; }
 
 private:
+    // The plans of the days of scenes shown from now on: seeded by
+    // first_seed (the first day's; the next day takes one more), or holding
+    // the mode of that name all day ("" for the plan).
+    void set_day_plan(uint64_t first_seed, const std::string& mode);
     // The day's state for the day's time now, made again once the day has
     // left the stretch where it holds.
     void bring_day_to(int64_t day_ns);
@@ -106,6 +145,7 @@ private:
     std::array<uint8_t, 768> palette_{};
 
     scene::DayClock day_clock_;
+    int64_t first_date_ = 0;
     uint64_t first_seed_ = 0;
     std::string mode_;
     scene::DayPlanner planner_;

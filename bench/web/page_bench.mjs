@@ -15,6 +15,13 @@
 // the time of one yield of the program to the browser and back (an Asyncify
 // unwind and rewind, a turn of the event loop and a frame of -f -f -f).
 //
+// The rooms (also alone, with `rooms`): the same shares for scenes in the
+// player room and for the gallery at rest and with a card pointed at; how
+// long a first visit takes to show the gallery (from the start of the
+// navigation until every still is decoded, each in a fresh tab); and the
+// bytes the page transfers: for a first visit, for a scene in the player
+// on top of it, and all of the page's files.
+//
 // With a scene that follows the time of day (WORLD) and the same scene
 // with its day stopped (STOPPED, a plain JSON scene of its state at 07:00,
 // as build/bench_play --write-stopped WORLD STOPPED writes it), only
@@ -22,6 +29,7 @@
 // world from 07:00 at the day's own pace and with a whole day in 60 s.
 //
 // Run from the build: node build/tests/web/page_bench.mjs [ROUNDS]
+//                     node build/tests/web/page_bench.mjs ROUNDS rooms
 //                     node build/tests/web/page_bench.mjs ROUNDS WORLD STOPPED
 import fs from 'node:fs';
 import path from 'node:path';
@@ -58,11 +66,24 @@ async function busyShare(session, page) {
            whole: (processAfter - processBefore) / wall };
 }
 
-// A showing (a viewer run or a scene) from its address.
+// The gallery shown: every still decoded. The time since the start of the
+// navigation then, in ms.
+function galleryShown(page) {
+  return page.evaluate(async () => {
+    while (document.querySelectorAll('#gallery-grid img').length === 0) {
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+    await Promise.all(Array.from(document.querySelectorAll('#gallery-grid img'), (image) => image.decode()));
+    return performance.now();
+  });
+}
+
+// A showing (a viewer run or a scene) from its address; '' is the gallery,
+// '?hover' the gallery with the harbour's card pointed at.
 async function showingShare(session, query, drop = null) {
   const shares = [];
   for (let round = 0; round < ROUNDS; round++) {
-    const page = await session.page(query);
+    const page = await session.page(query === '?hover' ? '' : query);
     if (drop) {
       await page.$eval('#args', (field, text) => { field.value = text; }, drop.args);
       await page.evaluate((name, text) => {
@@ -73,6 +94,19 @@ async function showingShare(session, query, drop = null) {
       await page.waitForFunction(() => window.tintwave.scene.opened && window.tintwave.scene.ok);
     } else if (query.includes('scene=')) {
       await page.waitForFunction(() => window.tintwave.scene.opened && window.tintwave.scene.ok);
+    } else if (query.includes('play=')) {
+      await page.waitForFunction(() => window.tintwave.player && window.tintwave.player.ok);
+      // The bar hidden, as it is while a person watches.
+      await page.waitForFunction(() => document.getElementById('player-room').classList.contains('idle'));
+    } else if (query === '' || query === '?hover') {
+      await galleryShown(page);
+      if (query === '?hover') {
+        await page.hover('a.card[href$="harbour.lbm"] img');
+        await page.waitForFunction(() => {
+          const canvas = document.querySelector('#gallery-grid canvas');
+          return canvas && !canvas.hidden;
+        });
+      }
     } else {
       await waitForShowing(page);
     }
@@ -121,8 +155,67 @@ const each = (shares, key) => `${percent(median(shares.map((v) => v[key])))} ` +
   `(${shares.map((v) => percent(v[key])).join(', ')})`;
 const shown = (shares) => `${each(shares, 'main')} | ${each(shares, 'whole')}`;
 
+// The rooms: the player's scenes and the gallery, the first visit's time
+// and the page's bytes.
+async function rooms(session) {
+  const rows = [
+    ['player: lake.bmp as a scene', '≤ 0.5 %', '?play=samples/lake.bmp'],
+    ['player: harbour.lbm, no blend', '≤ 2 %', '?play=samples/harbour.lbm'],
+    ['player: harbour.lbm, blend (60 Hz)', '≤ 6 %', '?play=samples/harbour.lbm&args=--blend'],
+    ['player: valley.json at the day\'s own pace', '≤ 2 %', '?play=samples/valley.json'],
+    ['gallery at rest', '≈ 0 %', ''],
+    ['gallery, the harbour\'s card pointed at', '', '?hover'],
+  ];
+  console.log(`\nThe rooms, median of ${ROUNDS} windows of ${WINDOW_MS / 1000} s (each window in brackets):\n`);
+  console.log('| showing | goal | main thread | whole browser |\n|---|---|---|---|');
+  for (const [name, goal, query] of rows) {
+    console.log(`| ${name} | ${goal} | ${shown(await showingShare(session, query))} |`);
+  }
+
+  // A first visit: the gallery shown, and the bytes it transferred; then a
+  // scene opened from it in the player.
+  const times = [];
+  let visit = null;
+  for (let round = 0; round < Math.max(ROUNDS, 5); round++) {
+    const page = await session.chromium.browser.newPage();
+    await page.setViewport({ width: 1280, height: 900 });
+    const bytes = { first: 0, player: 0 };
+    let phase = 'first';
+    page.on('response', async (response) => {
+      const length = Number(response.headers()['content-length'] || (await response.buffer().catch(() => '')).length);
+      bytes[phase] += length;
+    });
+    // Every first visit a new one: nothing cached.
+    await page.setCacheEnabled(false);
+    await page.goto(session.server.url + 'index.html');
+    times.push(await galleryShown(page));
+    await pause(300);
+    phase = 'player';
+    await page.click('a.card[href$="harbour.lbm"]');
+    await page.waitForFunction(() => window.tintwave.player && window.tintwave.player.ok);
+    await pause(300);
+    visit = bytes;
+    await page.close();
+  }
+  const all = fs.readdirSync(WEB_DIR, { recursive: true })
+    .map((name) => path.join(WEB_DIR, name)).filter((file) => fs.statSync(file).isFile())
+    .reduce((sum, file) => sum + fs.statSync(file).size, 0);
+  console.log(`\nA first visit shows the gallery (every still decoded) ${median(times).toFixed(0)} ms after the ` +
+              `start of the navigation (median of ${times.length}: ${times.map((t) => t.toFixed(0)).join(', ')} ms).`);
+  console.log(`Bytes: a first visit ${visit.first}; opening harbour.lbm in the player ${visit.player} more; ` +
+              `all of the page's files ${all}.`);
+}
+
 const session = pageSession();
 await session.open();
+if (process.argv[3] === 'rooms') {
+  try {
+    await rooms(session);
+  } finally {
+    await session.close();
+  }
+  process.exit(0);
+}
 if (process.argv.length > 4) {
   const [world, stopped] = process.argv.slice(3, 5);
   const day = '--time 07:00 --seed 1';
@@ -213,6 +306,7 @@ try {
   await page.close();
   console.log(`\nOne frame of -f -f -f, its yield included: ${yields.program.toFixed(1)} µs;` +
               ` a bare turn of the event loop: ${yields.turn.toFixed(1)} µs`);
+  await rooms(session);
 } finally {
   await session.close();
 }

@@ -40,6 +40,12 @@ int64_t host_now_ns();
 int64_t host_ticks_at(int64_t ns);
 int64_t host_tick_start_ns(int64_t tick);
 
+// The wall clock's local time: nanoseconds since the local midnight, and
+// the local date as days since 1970-01-01 (platform/windows reads
+// Windows' own). Called by the player and the export tool, for scenes that
+// follow the time of day.
+void host_local_time(int64_t* day_ns, int64_t* date);
+
 // ---- Waiting (host_waits.cpp) ----
 // Sleeps until deadline (host_now_ns terms) while the screen and the input
 // are served. Returns early when a stop was requested or, with wake_on_key,

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "cli/scene_info.h"
+#include "cli/scene_options.h"
 #include "opening/opening.h"
 #include "scene/clock.h"
 #include "scene/day.h"
@@ -32,8 +32,10 @@ struct Player {
     // The scene's time, speed, pause and blend against the page's clock,
     // and its colours.
     showing::Showing showing;
-    // The local date the showing started on (days since 1970-01-01).
-    int64_t first_date = 0;
+    // The first day's seed of the day's plan and the mode held ("" for the
+    // plan), as the showing was started with them.
+    uint64_t seed = 0;
+    std::string mode;
 };
 
 Player player;
@@ -42,27 +44,14 @@ std::string message;
 // blend, whether the scene follows the time of day, the day clock's time
 // (ns since the first day's midnight), the line's serial, and the length
 // of a day the day clock runs at now in seconds, 0 while it stands (as
-// doubles, read straight from memory).
-double state_out[9];
+// doubles, read straight from memory), and that length also while the day
+// stands.
+double state_out[10];
+// The seed of the day shown, as decimal digits (a double would round it).
+std::string seed_text;
 
-// A whole number from low to high, all digits.
-bool parse_whole(const std::string& text, uint64_t high, uint64_t* out) {
-    if (text.empty() || text.size() > 20) return false;
-    unsigned __int128 value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > high) return false;
-    }
-    *out = static_cast<uint64_t>(value);
-    return true;
-}
-
-// A decimal number, exactly, as the host's player writes --speed: no
-// fraction, with the player's limits.
-bool parse_speed(const std::string& text, scene::Fraction* out) {
-    constexpr cli::DecimalLimits SPEED_LIMITS{12, 9};
-    return cli::parse_decimal(text, SPEED_LIMITS, out);
+showing::LocalTime local_time(double day_ns, double date) {
+    return {static_cast<int64_t>(day_ns), static_cast<int64_t>(date)};
 }
 
 }  // namespace
@@ -70,95 +59,56 @@ bool parse_speed(const std::string& text, scene::Fraction* out) {
 extern "C" {
 
 // Opens the file's bytes as the scene to play, with the command line's
-// words (count strings, each ended by a zero byte): --blend, --speed X,
-// --range LOW-HIGH[:STEPS_PER_SECOND][:reverse], and for a scene that
-// follows the time of day --time HH:MM[:SS], --day-length S, --seed N and
-// --mode NAME. 1 when it plays, with the scene's description in
-// tw_player_message; 0 with the one line that says why not. It starts at
-// scene time 0 at wall_ns, running, its day at the local time of day
-// local_day_ns (ns since the local midnight) of the local date local_date
-// (days since 1970-01-01) unless --time gives another.
+// words (count strings, each ended by a zero byte): the scene options of
+// cli/scene_options.h (--blend, --speed X, --range
+// LOW-HIGH[:STEPS_PER_SECOND][:reverse], and for a scene that follows the
+// time of day --time HH:MM[:SS], --day-length S, --seed N and --mode NAME),
+// read as the host's player reads them. 1 when it plays, with the scene's
+// description in tw_player_message; 0 with the one line that says why not.
+// It starts at scene time 0 at wall_ns, running, its day at the local time
+// of day local_day_ns (ns since the local midnight) of the local date
+// local_date (days since 1970-01-01) unless --time gives another.
 EMSCRIPTEN_KEEPALIVE int tw_player_open(const uint8_t* data, size_t size, const char* words, int count,
                                         double wall_ns, double local_day_ns, double local_date) {
     player = Player{};
     message.clear();
-    opening::SceneOptions options;
-    bool blend = false;
-    scene::Fraction speed{1, 1};
-    int64_t time_of_day = -1;
-    uint64_t day_length = scene::DAY_SECONDS;
-    uint64_t seed = static_cast<uint64_t>(local_date);
-    std::string mode;
-    std::vector<std::string> args;
+    std::vector<const char*> args;
     for (int i = 0; i < count; ++i) {
-        args.emplace_back(words);
+        args.push_back(words);
         words += std::strlen(words) + 1;
     }
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (word == "--blend") {
-            blend = true;
-        } else if (word == "--speed" || word == "--range" || word == "--time" || word == "--day-length" ||
-                   word == "--seed" || word == "--mode") {
-            if (i + 1 == args.size()) {
-                message = word + " needs a value";
-                return 0;
-            }
-            const std::string& value = args[++i];
-            if (word == "--speed") {
-                if (!parse_speed(value, &speed) || speed < scene::SLOWEST || scene::FASTEST < speed) {
-                    message = "--speed takes a number from 0.125 to 8, not " + value;
-                    return 0;
-                }
-            } else if (word == "--time") {
-                if (!scene::parse_clock_time(value, &time_of_day)) {
-                    message = "--time takes a time of day HH:MM or HH:MM:SS, not " + value;
-                    return 0;
-                }
-            } else if (word == "--day-length") {
-                if (!parse_whole(value, scene::DAY_SECONDS, &day_length) || day_length < 1) {
-                    message = "--day-length takes a whole number of seconds from 1 to 86400, not " + value;
-                    return 0;
-                }
-            } else if (word == "--seed") {
-                if (!parse_whole(value, UINT64_MAX, &seed)) {
-                    message = "--seed takes a whole number from 0, not " + value;
-                    return 0;
-                }
-            } else if (word == "--mode") {
-                mode = value;
-            } else {
-                scene::Range range;
-                if (!cli::parse_range_option(value, &range, &message)) {
-                    return 0;
-                }
-                options.extra_ranges.push_back(range);
-            }
-        } else {
-            message = "A scene takes --blend, --speed X, --range LOW-HIGH[:STEPS_PER_SECOND][:reverse], --time "
-                      "HH:MM[:SS], --day-length S, --seed N and --mode NAME, not " +
-                      word;
+    cli::SceneOptions options;
+    for (int i = 0; i < count; ++i) {
+        switch (cli::read_scene_option(count, args.data(), &i, &options, &message)) {
+        case cli::OptionRead::read:
+            continue;
+        case cli::OptionRead::refused:
             return 0;
+        case cli::OptionRead::other:
+            break;
         }
+        message = std::string("A scene takes --blend, --speed X, --range LOW-HIGH[:STEPS_PER_SECOND][:reverse], --time "
+                              "HH:MM[:SS], --day-length S, --seed N and --mode NAME, not ") +
+                  args[static_cast<size_t>(i)];
+        return 0;
     }
+    opening::SceneOptions reading;
+    reading.extra_ranges = options.ranges;
     try {
-        player.scene = opening::read_scene(data, size, options);
+        player.scene = opening::read_scene(data, size, reading);
     } catch (const std::exception& error) {
         message = error.what();
         return 0;
     }
-    if (!mode.empty() && player.scene.day && scene::find_mode(*player.scene.day, mode) < 0) {
-        message = "no mode " + mode;
+    message = cli::scene_refusal(player.scene, options);
+    if (!message.empty()) {
         return 0;
     }
     const int64_t wall = static_cast<int64_t>(wall_ns);
     player.open = true;
-    player.first_date = static_cast<int64_t>(local_date);
-    player.showing.set_blend(blend);
-    player.showing.clock().set_speed(speed, wall);
-    player.showing.set_day_plan(seed, mode);
-    player.showing.day_clock().start(time_of_day >= 0 ? time_of_day * scene::NS_PER_S : static_cast<int64_t>(local_day_ns),
-                                     static_cast<int64_t>(day_length), wall);
+    player.showing.start(options, local_time(local_day_ns, local_date), wall);
+    player.seed = options.first_seed(static_cast<int64_t>(local_date));
+    player.mode = options.mode;
     player.showing.show(player.scene, wall);
     for (const std::string& line : cli::describe_scene(player.scene)) {
         message += line + "\n";
@@ -221,8 +171,7 @@ EMSCRIPTEN_KEEPALIVE int tw_player_key(int key, double wall_ns, double local_day
     if (!player.open) {
         return 0;
     }
-    const int64_t wall_day_ns =
-        static_cast<int64_t>(local_day_ns) + (static_cast<int64_t>(local_date) - player.first_date) * scene::DAY_NS;
+    const int64_t wall_day_ns = player.showing.wall_day_ns(local_time(local_day_ns, local_date));
     return showing::take_key(showing::key_action(key), &player.showing, static_cast<int64_t>(wall_ns), wall_day_ns)
                ? 1
                : 0;
@@ -247,7 +196,80 @@ EMSCRIPTEN_KEEPALIVE const double* tw_player_state(double wall_ns) {
     state_out[7] = static_cast<double>(player.showing.line_serial());
     const scene::DayClock& day = player.showing.day_clock();
     state_out[8] = player.showing.has_day() && !day.paused() ? static_cast<double>(day.running_day_length()) : 0;
+    state_out[9] = static_cast<double>(day.running_day_length());
     return state_out;
 }
+
+// What the key of this code (a character's, or 0 and the scan code of a
+// cursor key) does, by the players' table: the action's name, "" for none.
+// The page reads the whole table through it once and does the actions that
+// are not the showing's own (next, previous, pick, fullscreen, end) itself.
+EMSCRIPTEN_KEEPALIVE const char* tw_player_key_action(int code, int scan_code) {
+    const showing::KeyAction action = code == 0 ? showing::scan_key_action(scan_code) : showing::key_action(code);
+    switch (action) {
+    case showing::KeyAction::none: return "";
+    case showing::KeyAction::next: return "next";
+    case showing::KeyAction::previous: return "previous";
+    case showing::KeyAction::pick: return "pick";
+    case showing::KeyAction::pause: return "pause";
+    case showing::KeyAction::blend: return "blend";
+    case showing::KeyAction::faster: return "faster";
+    case showing::KeyAction::slower: return "slower";
+    case showing::KeyAction::fullscreen: return "fullscreen";
+    case showing::KeyAction::end: return "end";
+    case showing::KeyAction::later: return "later";
+    case showing::KeyAction::earlier: return "earlier";
+    case showing::KeyAction::hour_later: return "hour_later";
+    case showing::KeyAction::hour_earlier: return "hour_earlier";
+    case showing::KeyAction::day_pace: return "day_pace";
+    case showing::KeyAction::wall_clock: return "wall_clock";
+    }
+    return "";
+}
+
+// Puts the day at the time of day `seconds` (0 to 86399) of the day it
+// stands in, running or standing as it was (the page's time slider): moved
+// by whole seconds, rounded up, so that it stands within the second from
+// that time on.
+EMSCRIPTEN_KEEPALIVE void tw_player_set_day(double seconds, double wall_ns) {
+    if (!player.showing.has_day() || !(seconds >= 0 && seconds < scene::DAY_SECONDS)) {
+        return;
+    }
+    scene::DayClock& day = player.showing.day_clock();
+    const int64_t wall = static_cast<int64_t>(wall_ns);
+    const int64_t now = day.day_ns(wall);
+    const int64_t midnight = static_cast<int64_t>(scene::floor_div(now, scene::DAY_NS)) * scene::DAY_NS;
+    const int64_t way = midnight + static_cast<int64_t>(seconds) * scene::NS_PER_S - now;
+    day.move(static_cast<int64_t>(scene::ceil_div(way, scene::NS_PER_S)), wall);
+}
+
+// Runs the day at a whole day in `seconds` (1 to 86400) from where it
+// stands, paused or not as it was (the page's choice of the day's pace).
+EMSCRIPTEN_KEEPALIVE void tw_player_set_day_length(double seconds, double wall_ns) {
+    if (!player.showing.has_day() || !(seconds >= 1 && seconds <= scene::DAY_SECONDS)) {
+        return;
+    }
+    scene::DayClock& day = player.showing.day_clock();
+    const int64_t wall = static_cast<int64_t>(wall_ns);
+    const bool paused = day.paused();
+    day.start(day.day_ns(wall), static_cast<int64_t>(seconds), wall);
+    day.set_paused(paused, wall);
+}
+
+// The seed that gives the day shown now its plan, as the first day's (the
+// first seed and one more for each day on), so that a showing opened with
+// it at this time of day shows the same day; "" for a day without a plan
+// (a timeline, or a mode held all day). And the mode held, "" for the plan.
+EMSCRIPTEN_KEEPALIVE const char* tw_player_day_seed(double wall_ns) {
+    seed_text.clear();
+    if (!player.showing.has_day() || player.scene.day->timeline || !player.mode.empty()) {
+        return seed_text.c_str();
+    }
+    const int64_t now = player.showing.day_clock().day_ns(static_cast<int64_t>(wall_ns));
+    const int64_t days = static_cast<int64_t>(scene::floor_div(now, scene::DAY_NS));
+    seed_text = std::to_string(player.seed + static_cast<uint64_t>(days));
+    return seed_text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* tw_player_mode() { return player.mode.c_str(); }
 
 }  // extern "C"

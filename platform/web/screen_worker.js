@@ -1,28 +1,31 @@
 // SPDX-License-Identifier: MIT
-// The page's screen worker. It holds both canvases of the page, which the
-// page hands over (transferControlToOffscreen), so that drawing them, and
-// the browser's frame for every change, costs the page's own thread
-// nothing:
+// The page's screen worker. It holds the page's canvases, which the page
+// hands over (transferControlToOffscreen), so that drawing them, and the
+// browser's frame for every change, costs the page's own thread nothing:
 // - the viewer's screen: the page sends the adapter's screen (its indices
 //   when they change, and its colours) at each present, and the worker
 //   draws it; asked, it reads the canvas back for a script that looks at
 //   the screen;
-// - the scene canvas: the worker plays a scene itself with the scene player
-//   (the scene/ module and the formats/ readers, compiled into
-//   tintwave_scenes, loaded at the first scene) and wakes only when the
-//   colours change: at the next step of a range, or every display frame
-//   while blend (or a range that moves between its steps) makes each one
-//   differ; paused, it does not wake at all.
+// - the scene canvases (the viewer room's, the player's, the gallery's
+//   thumbnail), each under a name: the worker plays one scene at a time,
+//   into the canvas its open names, with the scene player (the scene/
+//   module and the formats/ readers, compiled into tintwave_scenes, loaded
+//   at the first scene) and wakes only when the colours change: at the next
+//   step of a range, or every display frame while blend (or a range that
+//   moves between its steps) makes each one differ; paused, it does not
+//   wake at all.
 //
 // From the page: {type: 'viewer', canvas, renderer}, {type: 'viewer-clear',
 // width, height}, {type: 'viewer-present', width, height, dac, indices
-// (when they changed), pixelsSerial}; {type: 'canvas', canvas,
-// renderer}, {type: 'open', token, bytes, name, words}, {type: 'key', token,
-// key}, {type: 'close'}, and for scripts {type: 'seek', id, ns}, {type:
-// 'pixels', id}, {type: 'state', id}, {type: 'viewer-readback', seq}. To
-// the page: {type: 'viewer-readback', seq, width, height, pixels}; {type: 'opened', token, ok, message, width, height, shapeX,
-// shapeY, ...state}, {type: 'state', token, ...} after every key, and
-// {type: 'reply', id, ...}.
+// (when they changed), pixelsSerial}; {type: 'canvas', target, canvas,
+// renderer}, {type: 'open', token, target, bytes, name, words}, {type:
+// 'key', token, code}, {type: 'set-day', token, seconds}, {type:
+// 'set-pace', token, seconds}, {type: 'close'}, {type: 'keys', id}, and for
+// scripts {type: 'seek', id, ns}, {type: 'pixels', id}, {type: 'state',
+// id}, {type: 'viewer-readback', seq}. To the page: {type:
+// 'viewer-readback', seq, width, height, pixels}; {type: 'opened', token,
+// ok, message, width, height, shapeX, shapeY, ...state}, {type: 'state',
+// token, ...} after every key and change, and {type: 'reply', id, ...}.
 "use strict";
 importScripts('screen_drawing.js');
 
@@ -52,6 +55,9 @@ function viewerPresent(m) {
 
 let module = null;
 let loading = null;
+// The scene canvases by name, each with its way of drawing, and the one the
+// scene shown draws into.
+const targets = new Map();
 let canvas = null;
 let renderer = null;
 let playing = false;
@@ -157,13 +163,17 @@ function state() {
   const at = module._tw_player_state(wallNs()) >> 3;
   const s = module.HEAPF64;
   return { sceneNs: s[at], speed: [s[at + 1], s[at + 2]], paused: s[at + 3] !== 0, blend: s[at + 4] !== 0,
-           hasDay: s[at + 5] !== 0, dayNs: s[at + 6], lineSerial: s[at + 7],
+           hasDay: s[at + 5] !== 0, dayNs: s[at + 6], lineSerial: s[at + 7], dayLength: s[at + 9],
+           seed: module.UTF8ToString(module._tw_player_day_seed(wallNs())),
+           mode: module.UTF8ToString(module._tw_player_mode()),
            line: module.UTF8ToString(module._tw_player_line()), presents };
 }
 
-function open(bytes, words) {
+function open(target, bytes, words) {
   cancel();
+  if (playing) renderer.clear(canvas.width, canvas.height);
   playing = false;
+  ({ canvas, renderer } = targets.get(target));
   const data = module._malloc(Math.max(1, bytes.length));
   module.HEAPU8.set(bytes, data);
   const encoded = new TextEncoder().encode(words.map((w) => w + '\0').join(''));
@@ -192,35 +202,73 @@ function open(bytes, words) {
            shapeY: module._tw_player_pixel_shape(1), ...state() };
 }
 
+// The scene changed by the page: drawn at once, the page told.
+function changed() {
+  present();
+  schedule();
+  postMessage({ type: 'state', token: sceneToken, ...state() });
+}
+
 async function onSceneMessage(m) {
   await sceneModule();
   switch (m.type) {
     case 'open':
       sceneToken = m.token;
-      postMessage({ type: 'opened', token: m.token, name: m.name, ...open(m.bytes, m.words) });
+      postMessage({ type: 'opened', token: m.token, name: m.name, ...open(m.target, m.bytes, m.words) });
       break;
     case 'key': {
       const local = localTime();
-      if (playing && module._tw_player_key(m.key.charCodeAt(0), wallNs(), local.dayNs, local.date)) {
-        present();
-        schedule();
-        postMessage({ type: 'state', token: m.token, ...state() });
+      if (playing && m.token === sceneToken &&
+          module._tw_player_key(m.code, wallNs(), local.dayNs, local.date)) {
+        changed();
       }
       break;
     }
+    case 'set-day':
+    case 'set-pace':
+      if (playing && m.token === sceneToken) {
+        if (m.type === 'set-day') module._tw_player_set_day(m.seconds, wallNs());
+        else module._tw_player_set_day_length(m.seconds, wallNs());
+        changed();
+      }
+      break;
     case 'close':
       cancel();
+      if (playing) renderer.clear(canvas.width, canvas.height);
       playing = false;
       module._tw_player_close();
-      renderer.clear(canvas.width, canvas.height);
       break;
+    case 'keys': {
+      // What every key does, by the players' table: the character codes
+      // and the scan codes of the cursor keys that do something.
+      const codes = {};
+      const scans = {};
+      for (let code = 1; code < 128; code++) {
+        const action = module.UTF8ToString(module._tw_player_key_action(code, 0));
+        if (action) codes[code] = action;
+      }
+      for (let scan = 1; scan < 256; scan++) {
+        const action = module.UTF8ToString(module._tw_player_key_action(0, scan));
+        if (action) scans[scan] = action;
+      }
+      postMessage({ type: 'reply', id: m.id, codes, scans });
+      break;
+    }
     case 'seek':
+      if (!playing) {
+        postMessage({ type: 'reply', id: m.id, ...state() });
+        break;
+      }
       module._tw_player_seek(m.ns, wallNs());
       present();
       schedule();
       postMessage({ type: 'reply', id: m.id, ...state() });
       break;
     case 'pixels': {
+      if (!renderer) {
+        postMessage({ type: 'reply', id: m.id, width: 0, height: 0, pixels: new Uint8Array(0) });
+        break;
+      }
       const pixels = renderer.pixels();
       postMessage({ type: 'reply', id: m.id, width: canvas.width, height: canvas.height, pixels },
                   [pixels.buffer]);
@@ -259,8 +307,7 @@ onmessage = (event) => {
       break;
     }
     case 'canvas':
-      canvas = m.canvas;
-      renderer = TintwaveDrawing.make(canvas, m.renderer);
+      targets.set(m.target, { canvas: m.canvas, renderer: TintwaveDrawing.make(m.canvas, m.renderer) });
       break;
     default:
       sceneMessages = sceneMessages.then(() => onSceneMessage(m));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The values every program reads the same way: exact decimal numbers within
-// each program's limits, the --range option, and a file read whole with the
-// readers' 64 MiB limit.
+// The values every program reads the same way: whole numbers and exact
+// decimal numbers within each program's limits, the --range option, and a
+// file read whole with the readers' 64 MiB limit.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +57,47 @@ TEST(CliDecimal, ReadsExactlyWithinTheLimits) {
         scene::Fraction value{77, 1};
         EXPECT_EQ(cli::parse_decimal(c.text, c.limits, &value), c.read) << c.text;
         EXPECT_EQ(value, (c.read ? c.value : scene::Fraction{77, 1})) << c.text;
+    }
+}
+
+TEST(CliWhole, ReadsDigitsWithinTheBoundsAndNothingElse) {
+    const struct {
+        const char* text;
+        uint64_t low, high;
+        bool hex;
+        bool read;
+        uint64_t value;
+    } cases[] = {
+        {"0", 0, 9, false, true, 0},
+        {"0009", 0, 9, false, true, 9},
+        {"10", 0, 9, false, false, 0},
+        {"0", 1, 9, false, false, 0},
+        {"18446744073709551615", 0, UINT64_MAX, false, true, UINT64_MAX},
+        // Past the top, however many digits: refused, never wrapped.
+        {"18446744073709551616", 0, UINT64_MAX, false, false, 0},
+        {"99999999999999999999999999999999", 0, UINT64_MAX, false, false, 0},
+        {"256", 0, 255, false, false, 0},
+        {"", 0, 9, false, false, 0},
+        {"-1", 0, 9, false, false, 0},
+        {"+1", 0, 9, false, false, 0},
+        {" 1", 0, 9, false, false, 0},
+        {"1 ", 0, 9, false, false, 0},
+        {"1.0", 0, 9, false, false, 0},
+        // Hexadecimal only where it is asked for (a window's number).
+        {"0x1f", 1, 0xffffffff, true, true, 31},
+        {"0XFF", 1, 0xffffffff, true, true, 255},
+        {"0xffffffff", 1, 0xffffffff, true, true, 0xffffffff},
+        {"0x100000000", 1, 0xffffffff, true, false, 0},
+        {"0x", 1, 0xffffffff, true, false, 0},
+        {"0x0", 1, 0xffffffff, true, false, 0},
+        {"0xg", 1, 0xffffffff, true, false, 0},
+        {"1f", 1, 0xffffffff, true, false, 0},
+        {"0x1f", 0, 0xffffffff, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t value = 77;
+        EXPECT_EQ(cli::parse_whole(c.text, c.low, c.high, &value, c.hex), c.read) << c.text;
+        EXPECT_EQ(value, c.read ? c.value : 77) << c.text;
     }
 }
 

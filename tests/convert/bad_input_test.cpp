@@ -105,6 +105,8 @@ TEST_P(BadInput, OneLineStatusOneAndNoOutput) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(lines(result.err), 1) << result.err;
+    // The program's name, then the file's.
+    EXPECT_EQ(result.err.rfind("tintwave-convert: " + dir + "/in: ", 0), 0u) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(listing(dir), std::vector<std::string>{"in"});
 }
@@ -221,7 +223,7 @@ TEST(Output, AnExistingNameIsNeverOverwritten) {
     for (const char* name : {"out.bmp", "dangling.bmp"}) {
         const auto result = run_convert({input, dir + "/" + name});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "File already exists: " + dir + "/" + name + "\n");
+        EXPECT_EQ(result.err, "tintwave-convert: " + dir + "/" + name + ": the file already exists\n");
     }
     EXPECT_EQ(fixture::read_file(dir + "/out.bmp"), (Bytes{'k', 'e', 'e', 'p'}));
     EXPECT_FALSE(fs::exists(dir + "/nowhere"));
@@ -234,7 +236,7 @@ TEST(Output, AFullDiskLeavesNoPartialFile) {
     for (long limit : {0L, 1000L, 129077L}) {
         const auto result = process::run({.argv = {CONVERT_BINARY, input, dir + "/out.bmp"}, .file_size_limit = limit});
         EXPECT_EQ(result.status, 1) << limit;
-        EXPECT_EQ(result.err, "Write failed: " + dir + "/out.bmp, disk full?\n") << limit;
+        EXPECT_EQ(result.err, "tintwave-convert: " + dir + "/out.bmp: write failed, disk full?\n") << limit;
         EXPECT_FALSE(fs::exists(dir + "/out.bmp")) << limit;
     }
     const auto fits = process::run({.argv = {CONVERT_BINARY, input, dir + "/out.bmp"}, .file_size_limit = 129078});
@@ -259,12 +261,14 @@ TEST(CommandLine, UsageOptionsAndTheirErrors) {
     } cases[] = {
         {{}, "Usage: tintwave-convert"},
         {{input}, "Usage: tintwave-convert"},
-        {{"--range", "5", input, dir + "/out.bmp"}, "--range needs two palette indices"},
+        {{"--range", "5", input, dir + "/out.bmp"}, "tintwave-convert: --range needs two palette indices"},
+        {{"--range", "+5-9", input, dir + "/out.bmp"}, "--range needs two palette indices"},
+        {{"--range", "5-256", input, dir + "/out.bmp"}, "--range needs two palette indices"},
         {{"--range", "9-3", input, dir + "/out.bmp"}, "does not lie in the picture's 16-colour palette"},
         {{"--range", "0-16", input, dir + "/out.bmp"}, "does not lie in the picture's 16-colour palette"},
         {{"--range"}, "--range needs"},
         {{"--fast", input, dir + "/out.bmp"}, "unknown option --fast"},
-        {{dir + "/missing.lbm", dir + "/out.bmp"}, "cannot open"},
+        {{dir + "/missing.lbm", dir + "/out.bmp"}, "tintwave-convert: cannot open"},
         {{dir, dir + "/out.bmp"}, "cannot open"},
     };
     for (const auto& c : cases) {
@@ -279,7 +283,7 @@ TEST(ManualPage, DocumentsEveryOptionAndRendersCleanly) {
     std::ifstream in(MANUAL_PAGE);
     std::stringstream page;
     page << in.rdbuf();
-    for (const char* option : {"range", "loop", "no\\-loop", "reverse", "help", "File already exists"}) {
+    for (const char* option : {"range", "loop", "no\\-loop", "reverse", "help", "the file already exists"}) {
         EXPECT_NE(page.str().find(option), std::string::npos) << option;
     }
     if (std::string(GROFF).empty() || std::string(GROFF).find("NOTFOUND") != std::string::npos) {

@@ -326,13 +326,15 @@ class Safety(unittest.TestCase):
         write_bytes(short, read_bytes(picture)[:1000])
         out = os.path.join(WORK, "refused")
         cases = [
-            ([picture], "Unknown output format: %s.tiff (known: .gif, .webp, .png, .mp4, .webm)" % out, out + ".tiff"),
+            ([picture], "tintwave-export: unknown output format: %s.tiff (known: .gif, .webp, .png, .mp4, .webm)" % out,
+             out + ".tiff"),
             ([short], "File too short", out + ".gif"),
             (["-c", "300", picture], "Illegal parameter for option -c", out + ".gif"),
             (["-k", picture], "tintwave-export: unknown option -k (see --help)", out + ".gif"),
-            (["--scale", "9", picture], "Illegal parameter for option --scale", out + ".gif"),
-            (["--frame", "2", picture], "Option --frame is only for .png output", out + ".gif"),
-            ([picture], "Cannot open file: ", os.path.join(picture, "inside.gif")),
+            (["--scale", "9", picture], "tintwave-export: --scale takes a whole number from 1 to 8, not 9", out + ".gif"),
+            (["--frame", "2", picture], "tintwave-export: --frame is only for .png output", out + ".gif"),
+            ([picture], "tintwave-export: cannot create " + os.path.join(picture, "inside.gif"),
+             os.path.join(picture, "inside.gif")),
         ]
         for arguments, message, output in cases:
             with self.subTest(message):
@@ -354,7 +356,8 @@ class Safety(unittest.TestCase):
                 path = os.path.join(WORK, "taken." + extension)
                 write_bytes(path, b"keep")
                 result = run([picture, path])
-                self.assertEqual((result.returncode, result.stderr), (1, "File already exists: %s\n" % path))
+                self.assertEqual((result.returncode, result.stderr),
+                                 (1, "tintwave-export: %s: the file already exists\n" % path))
                 self.assertEqual(read_bytes(path), b"keep")
 
     def test_unwritable_directory(self):
@@ -365,14 +368,15 @@ class Safety(unittest.TestCase):
         # of /proc.
         if os.geteuid() == 0:
             directory = "/proc/self"
-        self.assert_refused([fixture("c240.bmp", 240, 0)], "Cannot open file: ", os.path.join(directory, "a.gif"))
+        self.assert_refused([fixture("c240.bmp", 240, 0)], "tintwave-export: cannot create ",
+                            os.path.join(directory, "a.gif"))
 
     def test_ffmpeg_missing(self):
         environment = dict(os.environ, PATH=os.path.join(WORK, "no-such-directory"))
         for extension in ("mp4", "webm"):
             with self.subTest(extension):
                 self.assert_refused([fixture("c240.bmp", 240, 0)],
-                                    "ffmpeg not found: install it to write .mp4 or .webm files",
+                                    "tintwave-export: ffmpeg not found: install it to write .mp4 or .webm files",
                                     os.path.join(WORK, "noffmpeg." + extension), env=environment)
 
     def test_failing_ffmpeg_leaves_nothing(self):
@@ -383,7 +387,8 @@ class Safety(unittest.TestCase):
         write_bytes(fake, b"#!/bin/sh\ncat > /dev/null\necho partial > /dev/fd/3\nexit 3\n")
         os.chmod(fake, 0o755)
         environment = dict(os.environ, PATH=directory + os.pathsep + os.environ.get("PATH", ""))
-        self.assert_refused([fixture("c240.bmp", 240, 0)], "ffmpeg failed with status 3",
+        self.assert_refused([fixture("c240.bmp", 240, 0)], "tintwave-export: %s: encoding failed: ffmpeg failed with status 3"
+                            % os.path.join(WORK, "failing.mp4"),
                             os.path.join(WORK, "failing.mp4"), env=environment)
 
     def test_disk_full(self):
@@ -392,7 +397,8 @@ class Safety(unittest.TestCase):
         picture = fixture("c240.bmp", 240, 0)
         for extension in ("gif", "webp", "png", "mp4"):
             with self.subTest(extension):
-                self.assert_refused([picture], "", os.path.join(WORK, "full." + extension), preexec_fn=limit)
+                self.assert_refused([picture], "tintwave-export: ", os.path.join(WORK, "full." + extension),
+                                    preexec_fn=limit)
 
     def test_sigterm_during_a_long_encode(self):
         picture = fixture("c200.bmp", 200, 0)

@@ -420,26 +420,31 @@ class SceneRefusals(unittest.TestCase):
             subprocess.run([MAKE_FIXTURE, viewer, "240", "0", "0", "1"], check=True)
         out = os.path.join(WORK, "refused")
         cases = [
-            (["-b", short], "Illegal option: -b", out + ".gif"),
-            (["-c", "5", short], "Illegal option: -c", out + ".gif"),
-            (["-r", short], "Illegal option: -r", out + ".webp"),
-            (["--aspect", short], "Illegal option: --aspect", out + ".gif"),
-            (["--frame", "3", short], "Illegal option: --frame", out + ".png"),
-            (["--blend", viewer], "Illegal option: --blend", out + ".gif"),
-            (["--range", "1-3", viewer], "Illegal option: --range", out + ".gif"),
-            (["--speed", "2", viewer], "Illegal option: --speed", out + ".gif"),
-            (["--speed", "9", short], "Illegal parameter for option --speed", out + ".gif"),
-            (["--speed", "0.1", short], "Illegal parameter for option --speed", out + ".gif"),
-            (["--fps", "30", short], "Option --fps is only for video", out + ".gif"),
-            (["--fps", "60", "--blend", short], "Illegal parameter for option --fps", out + ".gif"),
-            (["--fps", "0", short], "Illegal parameter for option --fps", out + ".mp4"),
-            (["--at", "1", short], "Option --at is only for .png output", out + ".gif"),
-            (["--seconds", "2", short], "not for .png output", out + ".png"),
-            (["--seconds", "0", short], "Illegal parameter for option --seconds", out + ".gif"),
-            (["--max-loop", "x", short], "Illegal parameter for option --max-loop", out + ".gif"),
-            (["--range", "9-2", png], "--range takes LOW-HIGH", out + ".gif"),
+            (["-b", short], "tintwave-export: -b is only for Tintwave's pictures (%s is not one)" % short, out + ".gif"),
+            (["-c", "5", short], "tintwave-export: -c is only for Tintwave's pictures", out + ".gif"),
+            (["-r", short], "tintwave-export: -r is only for Tintwave's pictures", out + ".webp"),
+            (["--aspect", short], "tintwave-export: --aspect is only for Tintwave's pictures", out + ".gif"),
+            (["--frame", "3", short], "tintwave-export: --frame is only for Tintwave's pictures", out + ".png"),
+            (["--blend", viewer], "tintwave-export: --blend is not for Tintwave's pictures (%s is one)" % viewer,
+             out + ".gif"),
+            (["--range", "1-3", viewer], "tintwave-export: --range is not for Tintwave's pictures", out + ".gif"),
+            (["--speed", "2", viewer], "tintwave-export: --speed is not for Tintwave's pictures", out + ".gif"),
+            (["--speed", "9", short], "tintwave-export: --speed takes a number from 0.125 to 8, not 9", out + ".gif"),
+            (["--speed", "0.1", short], "tintwave-export: --speed takes a number from 0.125 to 8, not 0.1",
+             out + ".gif"),
+            (["--fps", "30", short], "tintwave-export: --fps is only for video", out + ".gif"),
+            (["--fps", "60", "--blend", short], "tintwave-export: --fps takes at most 50 for .gif", out + ".gif"),
+            (["--fps", "0", short], "tintwave-export: --fps takes a whole number from 1 to 120, not 0", out + ".mp4"),
+            (["--at", "1", short], "tintwave-export: --at is only for .png output", out + ".gif"),
+            (["--seconds", "2", short], "tintwave-export: --max-loop and --seconds are not for .png output",
+             out + ".png"),
+            (["--seconds", "0", short], "tintwave-export: --seconds takes a number of seconds above 0 up to 600, not 0",
+             out + ".gif"),
+            (["--max-loop", "x", short], "tintwave-export: --max-loop takes a number of seconds above 0 up to 600, not x",
+             out + ".gif"),
+            (["--range", "9-2", png], "tintwave-export: --range takes LOW-HIGH", out + ".gif"),
             (["--range", "60-70", png], "does not lie in the picture's 64-colour palette", out + ".gif"),
-            ([broken], broken + ": ", out + ".gif"),
+            ([broken], "tintwave-export: " + broken + ": ", out + ".gif"),
         ]
         for arguments, message, output in cases:
             with self.subTest(message, arguments=arguments):
@@ -451,14 +456,14 @@ class SceneRefusals(unittest.TestCase):
         short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
         for extension in ("gif", "webp", "mp4"):
             with self.subTest(extension):
-                self.assert_refused(["--scale", "4", short], "", os.path.join(WORK, "full." + extension),
+                self.assert_refused(["--scale", "4", short], "tintwave-export: ", os.path.join(WORK, "full." + extension),
                                     preexec_fn=limit)
 
     def test_existing_name_is_kept(self):
         short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
         path = write_file("taken-scene.gif", b"keep")
         result = run([short, path])
-        self.assertEqual((result.returncode, result.stderr), (1, "File already exists: %s\n" % path))
+        self.assertEqual((result.returncode, result.stderr), (1, "tintwave-export: %s: the file already exists\n" % path))
         with open(path, "rb") as file:
             self.assertEqual(file.read(), b"keep")
 
@@ -764,13 +769,17 @@ class SceneDay(unittest.TestCase):
         short = write_file("short.lbm", ilbm(SHORT_PICTURE, SHORT_CHUNKS))
         out = os.path.join(WORK, "refused-day")
         cases = [
-            (["--time", "24:00", world], "Illegal parameter for option --time", out + ".gif"),
-            (["--time", "7", world], "Illegal parameter for option --time", out + ".gif"),
-            (["--day-length", "0", world], "Illegal parameter for option --day-length", out + ".gif"),
-            (["--day-length", "86401", world], "Illegal parameter for option --day-length", out + ".gif"),
-            (["--day-length", "601", world], "A whole day of 601 s is longer than a file may cover", out + ".gif"),
-            (["--seed", "-1", world], "Illegal parameter for option --seed", out + ".gif"),
-            (["--mode", "dusk", world], world + ": no mode dusk", out + ".gif"),
+            (["--time", "24:00", world], "tintwave-export: --time takes a time of day HH:MM or HH:MM:SS, not 24:00",
+             out + ".gif"),
+            (["--time", "7", world], "tintwave-export: --time takes a time of day", out + ".gif"),
+            (["--day-length", "0", world],
+             "tintwave-export: --day-length takes a whole number of seconds from 1 to 86400, not 0", out + ".gif"),
+            (["--day-length", "86401", world], "tintwave-export: --day-length takes a whole number", out + ".gif"),
+            (["--day-length", "601", world],
+             "tintwave-export: a whole day of 601 s is longer than a file may cover", out + ".gif"),
+            (["--seed", "-1", world], "tintwave-export: --seed takes a whole number from 0 to 18446744073709551615, not -1",
+             out + ".gif"),
+            (["--mode", "dusk", world], "tintwave-export: " + world + ": no mode dusk", out + ".gif"),
         ]
         for arguments, message, output in cases:
             with self.subTest(message, arguments=arguments):

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // tintwave-play as a program: its usage, --info, bad options and bad files,
 // --seconds, the gallery of the build tree and of an installation, and its
-// manual page; and its clock, in process.
+// manual page; and its clocks, in process: the scene's and the platform's
+// local time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -13,6 +16,7 @@
 #include "cli/scene_info.h"
 #include "formats/source_image.h"
 #include "opening/opening.h"
+#include "platform/host/host.h"
 #include "scene/clock.h"
 #include "tests/play/play_scenes.h"
 #include "tests/support/fixture.h"
@@ -151,9 +155,6 @@ TEST(PlayProgram, InfoDescribesEachFileAndABadFileGetsItsLine) {
     EXPECT_EQ(good.err, "");
 }
 
-// A worlds file's --info: its palettes with their cycles and its timeline
-// after the base scene's lines, all under the file's first line; a mode the day lacks gets its line and
-// status 1, the file is still described.
 // The viewer's own pictures are described in the viewer's words: its
 // motions are continuous and back and forth.
 TEST(PlayProgram, InfoNamesTheViewersMotionsAsTheViewerDoes) {
@@ -169,6 +170,10 @@ TEST(PlayProgram, InfoNamesTheViewersMotionsAsTheViewerDoes) {
     EXPECT_TRUE(out[3].ends_with(" steps/s, back and forth, from Tintwave BMP")) << out[3];
 }
 
+// A worlds file's --info: its palettes with their cycles and its timeline
+// after the base scene's lines, all under the file's first line. A mode the
+// day lacks refuses the file, as a file that cannot be read: its line, and
+// status 1.
 TEST(PlayProgram, InfoListsTheDay) {
     const std::string dir = process::temp_dir();
     const play_test::DayScene day;
@@ -193,8 +198,8 @@ TEST(PlayProgram, InfoListsTheDay) {
 
     const auto missing = run_player({"--info", "--mode", "rain", world}, NO_DISPLAY);
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, world + ": no mode rain (it follows its day's plan)\n");
-    EXPECT_EQ(lines_of(missing.out), out);
+    EXPECT_EQ(missing.err, world + ": no mode rain\n");
+    EXPECT_EQ(missing.out, "");
 }
 
 TEST(PlayProgram, SecondsEndsTheShowingWithStatusZeroAndABadFileMakesItOne) {
@@ -312,6 +317,44 @@ TEST(PlayClock, RunsTimesTheSpeedAndStandsStillWhilePaused) {
         EXPECT_GE(clock.scene_ns(wall), target);
         EXPECT_LT(clock.scene_ns(wall - 1), target);
     }
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t days_from_civil(int64_t year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t year_of_era = year - era * 400;
+    const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    return era * 146097 + year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year - 719468;
+}
+
+// The platform's local time is the calendar's in the zone TZ names, east and
+// west of Greenwich and off the whole hour: the date as days since
+// 1970-01-01 (the first day's seed), and the time since its midnight.
+TEST(PlayClock, TheLocalTimeIsTheCalendarsInEveryZone) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    for (const char* zone : {"UTC0", "<+14>-14", "<-0330>3:30", "<-11>11"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        int64_t day_ns = 0, date = 0;
+        host_local_time(&day_ns, &date);
+        const time_t now = std::time(nullptr);
+        tm local = {};
+        localtime_r(&now, &local);
+        const int64_t seconds = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
+        // Read a moment apart: the same second, or the one after it (over
+        // midnight, the next date).
+        const int64_t apart = (days_from_civil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) - date) *
+                                  86400 + seconds - day_ns / 1000000000;
+        EXPECT_TRUE(apart == 0 || apart == 1) << apart;
+        EXPECT_GE(day_ns, 0);
+        EXPECT_LT(day_ns, int64_t{86400} * 1000000000);
+    }
+    if (before) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 TEST(PlayClock, SpeedGoesByAQuarterFromAnEighthToEightTimes) {

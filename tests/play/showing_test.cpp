@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <fstream>
 #include <memory>
-#include <set>
-#include <sstream>
 
 #include "showing/keys.h"
 #include "showing/showing.h"
@@ -333,35 +330,6 @@ TEST(PlayShowingKeys, TheLinesTextsForSpeedsAndTimesOfDay) {
     for (const auto& c : times) {
         EXPECT_EQ(showing::day_time_line(c.day_ns), c.text) << c.day_ns;
     }
-}
-
-// The page cannot ask the scene player which keys are the showing's before
-// it sends one (the player runs in a worker), so it lists them; the list
-// must be the table's.
-TEST(PlayShowingKeys, ThePageSendsTheShowingExactlyTheTablesShowingKeys) {
-    std::ifstream page(PAGE_HTML);
-    std::stringstream text;
-    text << page.rdbuf();
-    const std::string html = text.str();
-    // Read by hand, not with <regex>: GCC 12 with the sanitizers warns
-    // inside std::regex, which stops the sanitizer build.
-    const std::string start = "const SHOWING_KEYS = [";
-    const size_t from = html.find(start);
-    ASSERT_NE(from, std::string::npos);
-    const size_t to = html.find("];", from);
-    ASSERT_NE(to, std::string::npos);
-    const std::string items = html.substr(from + start.size(), to - from - start.size());
-    std::set<char> listed;
-    for (size_t k = items.find('\''); k != std::string::npos && k + 2 < items.size(); k = items.find('\'', k + 3)) {
-        ASSERT_EQ(items[k + 2], '\'') << items;
-        listed.insert(items[k + 1]);
-    }
-    std::set<char> taken;
-    for (int code = 32; code < 127; ++code) {
-        showing::Showing fresh;
-        if (showing::take_key(showing::key_action(code), &fresh, 0)) taken.insert(static_cast<char>(code));
-    }
-    EXPECT_EQ(listed, taken);
 }
 
 }  // namespace

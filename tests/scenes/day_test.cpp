@@ -479,11 +479,6 @@ TEST(DayPlan, KeepsItsPromisesForEverySeedAndRepeatsForTheSame) {
     EXPECT_EQ(held.stretches[0].mode, 1);
     EXPECT_EQ(held.stretches[0].end, 86400);
     EXPECT_EQ(held.events.size(), a.events.size());
-    // Local dates count from 1970-01-01, and the next day is one more.
-    EXPECT_EQ(scene::date_seed(1970, 1, 1), 0u);
-    EXPECT_EQ(scene::date_seed(2026, 12, 25) + 1, scene::date_seed(2026, 12, 26));
-    EXPECT_EQ(scene::date_seed(2024, 2, 28) + 2, scene::date_seed(2024, 3, 1));
-    EXPECT_EQ(scene::date_seed(2000, 1, 1), 10957u);
 }
 
 TEST(DayPlan, AFadeBetweenModesMixesTheirColoursWithTheEarlierOnesCycles) {

@@ -66,7 +66,7 @@ const CASES = [
   { name: 'back and forth reversed, 640 x 400', cycleStart: 249, loopMode: 2, options: ['-k', '-r'] },
   // The other way of drawing, where this browser has WebGL at all.
   { name: 'continuous, 640 x 480, WebGL', cycleStart: 200, loopMode: 0, options: ['-k', '-b'],
-    query: '?renderer=webgl' },
+    query: '?viewer&renderer=webgl' },
 ];
 
 for (const c of CASES) {
@@ -75,7 +75,7 @@ for (const c of CASES) {
     const picture = makeFixture(path.join(dir, 'pic.bmp'), c.cycleStart, c.loopMode, c.cycleStart);
     const expected = expectedFrames([...c.options, picture], STEPS);
     assert.equal(expected.frames.length, STEPS + 1);
-    const page = await session.page(c.query || '');
+    const page = await session.page(c.query);
     if (c.query && await page.evaluate(() => window.tintwave.renderer()) !== 'webgl') {
       t.skip('no WebGL in this browser');
       await page.close();

@@ -170,7 +170,7 @@ test('W runs a whole day in two minutes and T goes back to the local time', asyn
 test('links set the time of day and the day\'s length; a bad one gets its line', async () => {
   for (const [query, line] of [['&time=25:00', /--time takes a time of day HH:MM or HH:MM:SS, not 25:00/],
                                ['&day-length=0', /--day-length takes a whole number of seconds from 1 to 86400, not 0/],
-                               ['&time=', /--time takes a time of day HH:MM or HH:MM:SS, not $/m]]) {
+                               ['&time=', /--time takes a time of day HH:MM or HH:MM:SS$/m]]) {
     const page = await session.page('?scene=samples/volcano.lbm' + query);
     await page.waitForFunction(() => window.tintwave.scene.opened);
     assert.equal(await page.evaluate(() => window.tintwave.scene.ok), false, query);

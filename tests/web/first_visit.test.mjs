@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A first visit shows the first sample moving, with no click; what a link
-// may name; and what a showing costs the page: nothing while it waits for a
-// key, one wake of the program for each frame it waits out.
+// A first visit shows the gallery and asks for nothing the page does not
+// have; the viewer's room shows the first sample moving, with no click;
+// what a link may name; and what a showing costs the page: nothing while it
+// waits for a key, one wake of the program for each frame it waits out.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -57,12 +58,16 @@ const counters = (page) => page.evaluate(() => {
   return { uploads: run.uploads, presents: run.presents, wakes: run.wakes, frameRequests: run.frameRequests };
 });
 
-test('a first visit asks for nothing the page does not have: its icon is the project\'s', async () => {
+test('a first visit shows the gallery, loads no program and asks for nothing the page does not have: its icon is the project\'s', async () => {
   const page = await session.chromium.browser.newPage();
   const refused = [];
+  const asked = [];
   page.on('response', (response) => { if (response.status() >= 400) refused.push(response.url()); });
+  page.on('request', (request) => asked.push(new URL(request.url()).pathname));
   await page.goto(session.server.url + 'index.html');
-  await waitForShowing(page);
+  await page.waitForFunction(() => document.querySelectorAll('#gallery-grid img').length > 0 &&
+    Array.from(document.querySelectorAll('#gallery-grid img')).every((image) => image.complete && image.naturalWidth > 0));
+  assert.equal(await page.$eval('#gallery-room', (room) => room.hidden), false);
   const icon = await page.$eval('link[rel="icon"]', (link) => link.href);
   const got = await page.evaluate(async (href) => {
     const response = await fetch(href);
@@ -77,10 +82,12 @@ test('a first visit asks for nothing the page does not have: its icon is the pro
                'the desktop icon');
   await pause(500);
   assert.deepEqual(refused, []);
+  // The programs are loaded only when a room plays something.
+  assert.deepEqual(asked.filter((p) => /\.(wasm)$|tintwave(_scenes)?\.js$|screen_worker/.test(p)), []);
   await page.close();
 });
 
-test('a first visit shows the first sample moving, frame for frame the program\'s', async () => {
+test('the viewer\'s room shows the first sample moving, frame for frame the program\'s', async () => {
   const page = await session.page();
   await waitForShowing(page);
   const first = await page.$eval('#sample', (select) => select.options[select.selectedIndex].value);

@@ -21,11 +21,13 @@ export const MAKE_FIXTURE = fromEnvironment('TINTWAVE_MAKE_FIXTURE', 'make_fixtu
 export const WEB_FRAMES = fromEnvironment('TINTWAVE_WEB_FRAMES', 'tests/web/web_frames');
 export const WRITE_TEST_ILBM = fromEnvironment('TINTWAVE_WRITE_TEST_ILBM', 'write_test_ilbm');
 const CHROMIUM = chromiumPath();
+// Where the tests that take screenshots leave them, for a person to look at.
+export const SHOTS_DIR = path.join(buildDir, 'tests', 'web', 'screenshots');
 // Generous: a loaded two-core machine runs these too.
 export const WAIT_MS = 60000;
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.bmp': 'image/bmp', '.png': 'image/png' };
+                '.bmp': 'image/bmp', '.png': 'image/png', '.json': 'application/json' };
 
 // Serves the built page's folder, and nothing outside it, on 127.0.0.1.
 export async function startServer() {
@@ -102,8 +104,9 @@ export function pageSession() {
     if (session.chromium) await session.chromium.close();
     if (session.server) await session.server.close();
   };
-  // A new tab with the page, at an address with the given parameters.
-  session.page = async (query = '') => {
+  // A new tab with the page, at an address with the given parameters: by
+  // default the viewer's room, which shows the first sample at once.
+  session.page = async (query = '?viewer') => {
     const page = await session.chromium.browser.newPage();
     page.setDefaultTimeout(WAIT_MS);
     await page.goto(session.server.url + 'index.html' + query);
