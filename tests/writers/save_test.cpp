@@ -20,13 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The programs run with no display and none of a person's own settings.
+// A program run as process::run runs it, without a person's own settings.
 process::Result run(const char* program, const std::vector<std::string>& args) {
     process::Command command;
     command.argv.push_back(program);
     command.argv.insert(command.argv.end(), args.begin(), args.end());
-    command.env = {{"TINTWAVE_DISPLAY", "none"}};
-    command.unset_env = {"DISPLAY", "TZ", "XDG_CONFIG_HOME"};
     command.timeout_s = 120;
     return process::run(command);
 }
