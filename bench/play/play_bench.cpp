@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "cli/whole_file.h"
+#include "formats/json_scene.h"
 #include "opening/opening.h"
 #include "scene/day.h"
 #include "tests/support/fixture.h"
@@ -359,8 +360,8 @@ constexpr uint64_t BENCH_SEED = 1;
 
 // The scene's state at the day's time `when` (its plan from BENCH_SEED) as
 // a Canvas Cycle JSON scene: the picture with the overlays then, the
-// colours then, and the cycles of the palette in charge, in the CRNG unit.
-// Empty when a cycle cannot be written so.
+// colours then, and the cycles of the palette in charge, in the JSON
+// scenes' unit. Empty when a cycle cannot be written so.
 std::string stopped_scene(const scene::Scene& world, const scene::Fraction& when) {
     scene::DayPlanner planner(world.day.get(), BENCH_SEED);
     const scene::DayState state = scene::day_state_at(world, planner, when);
@@ -377,20 +378,20 @@ std::string stopped_scene(const scene::Scene& world, const scene::Fraction& when
     text += "],\"cycles\":[";
     bool first = true;
     for (const scene::Range& range : state.ranges) {
-        // Back in the unit the file gave: 16384 is 60 steps a second.
-        const scene::Fraction crng = range.rate * scene::Fraction{16384, 60};
+        // Back in the unit the file gave: 280 is one step a second.
+        const scene::Fraction rate = range.rate * scene::Fraction{json_scene::ONE_STEP_A_SECOND, 1};
         int reverse = range.reverse ? 2 : 0;
         if (range.motion == scene::Motion::back_and_forth) reverse = 3;
         if (range.motion == scene::Motion::sine_quarter) reverse = 4;
         if (range.motion == scene::Motion::sine_half) reverse = 5;
-        if (crng.den != 1 || range.entries.empty() ||
+        if (rate.den != 1 || range.entries.empty() ||
             range.entries.back() - range.entries.front() + 1 != static_cast<int>(range.entries.size())) {
             return "";
         }
         if (!first) text += ',';
         first = false;
         text += "{\"low\":" + std::to_string(range.entries.front()) + ",\"high\":" +
-                std::to_string(range.entries.back()) + ",\"rate\":" + std::to_string(crng.num) +
+                std::to_string(range.entries.back()) + ",\"rate\":" + std::to_string(rate.num) +
                 ",\"reverse\":" + std::to_string(reverse) + '}';
     }
     text += "],\"pixels\":[";
