@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 
+#include "formats/json_scene.h"
 #include "formats/scene_writer.h"
 #include "formats/source_image.h"
 #include "scene/day.h"
@@ -15,9 +16,10 @@ namespace formats {
 
 namespace {
 
-// The unit of a cycle's rate in Canvas Cycle scenes and worlds files, as
-// the JSON reader takes it: 16384 is 60 steps a second.
-const scene::Fraction CANVAS_CYCLE_UNIT = scene::rate_from_crng(1);
+// The unit of a cycle's rate in every JSON scene, as the readers take it:
+// 280 of them are one step a second.
+const scene::Fraction JSON_RATE_UNIT = scene::make_fraction(1, json_scene::ONE_STEP_A_SECOND);
+constexpr char JSON_RATE_UNIT_NAME[] = "280ths of a step a second";
 // The fastest rate the JSON reader takes, in its unit.
 constexpr int64_t MAX_JSON_RATE = int64_t{1} << 24;
 // The most cycles the JSON reader takes in a palette.
@@ -157,7 +159,7 @@ void plain_scene(Text& out, const scene::Scene& scene, const std::string& indent
         << int64_t{scene.height} << ",\n" << inner;
     colours(out, scene.palette, scene.colours, inner);
     out << ",\n" << inner;
-    cycles(out, scene.ranges, CANVAS_CYCLE_UNIT, "16384ths of 60 steps a second", "", inner, notes);
+    cycles(out, scene.ranges, JSON_RATE_UNIT, JSON_RATE_UNIT_NAME, "", inner, notes);
     out << ",\n" << inner;
     pixels(out, scene.pixels, scene.width, inner);
     out << "\n" << indent << "}";
@@ -256,8 +258,7 @@ Written write_worlds(const scene::Scene& scene) {
             out << (i == 0 ? "" : ",") << "\n    " << quoted(palette.name, "the name of " + which) << ": {\n      ";
             colours(out, palette.colours, palette.colours_given, "      ");
             out << ",\n      ";
-            cycles(out, palette.ranges, CANVAS_CYCLE_UNIT, "16384ths of 60 steps a second", " of " + which,
-                   "      ", notes);
+            cycles(out, palette.ranges, JSON_RATE_UNIT, JSON_RATE_UNIT_NAME, " of " + which, "      ", notes);
             out << "\n    }";
         }
         out << "\n  },\n  \"timeline\": {";
