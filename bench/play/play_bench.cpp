@@ -54,7 +54,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/iff.h"
 #include "tests/support/process.h"
-#include "tests/window/x_server.h"
+#include "tests/support/x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the others.
 #include <X11/Xlib.h>
