@@ -7,7 +7,6 @@
 
 #include <csetjmp>
 #include <cstring>
-#include <unordered_map>
 
 #include "formats/source_image.h"
 
@@ -110,36 +109,6 @@ bool decode(const uint8_t* data, size_t size, Decoded& decoded) {
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-}
-
-// A picture of at most 256 distinct colours keeps exactly those, in the
-// order they first appear; false (palette and indices unspecified) when it
-// has more.
-bool exact_palette(const std::vector<uint8_t>& rgb, size_t count, std::vector<Rgb>& palette,
-                   std::vector<uint8_t>& indices) {
-    std::unordered_map<uint32_t, uint8_t> index_of;
-    palette.clear();
-    indices.assign(count, 0);
-    uint32_t last = 0xFFFFFFFF;
-    uint8_t last_index = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t key = static_cast<uint32_t>(rgb[3 * i]) << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
-        if (key != last) {
-            const auto found = index_of.find(key);
-            if (found != index_of.end()) {
-                last_index = found->second;
-            } else if (palette.size() == 256) {
-                return false;
-            } else {
-                last_index = static_cast<uint8_t>(palette.size());
-                index_of.emplace(key, last_index);
-                palette.push_back({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
-            }
-            last = key;
-        }
-        indices[i] = last_index;
-    }
     return true;
 }
 
