@@ -6,7 +6,9 @@
 // player's, or the gallery's thumbnail. Opening another closes the one
 // before; what the worker says of a scene that is no longer the page's
 // (an older token) is dropped. The worker's messages about the viewer's own
-// screen go to the handler the viewer room sets.
+// screen go to the handler the viewer room sets. A PNG or GIF is decoded
+// in the page first (page_pictures.js), and the worker gets both.
+import { decodePicture } from './page_pictures.js';
 
 const params = new URLSearchParams(location.search);
 // The 2D canvas, drawing only the runs of the colours that changed, by
@@ -75,8 +77,36 @@ export function openScene(target, name, bytes, words, roomHandlers) {
   token++;
   handlers = roomHandlers;
   playing = true;
-  screenWorker().postMessage({ type: 'open', token, target, name, bytes, words }, [bytes.buffer]);
+  const mine = token;
+  decodePicture(bytes).then((decoded) => {
+    if (mine !== token) return;
+    screenWorker().postMessage({ type: 'open', token: mine, target, name, bytes, words, decoded }, [bytes.buffer]);
+  });
   return token;
+}
+
+// The studio's work shown into the canvas target: its numbers and pixels
+// (null when they are as last sent), the time of day a fresh showing
+// starts at and the mode a day of modes holds. Fresh: a new showing, whose
+// news goes to roomHandlers as a scene's does; else the work changed in
+// the showing that plays.
+export function showWork(target, name, work, fresh, roomHandlers) {
+  if (fresh || !playing) {
+    closeScene();
+    token++;
+    handlers = roomHandlers;
+    playing = true;
+    fresh = true;
+  }
+  const transfer = work.bytes ? [work.bytes.buffer] : [];
+  screenWorker().postMessage({ type: 'studio-show', token, target, name, numbers: work.numbers, bytes: work.bytes,
+                               fresh, daySeconds: work.daySeconds, mode: work.mode }, transfer);
+  return token;
+}
+
+// The studio's chosen entries blink in its showing (none: an empty list).
+export function blinkEntries(entries) {
+  if (playing) screenWorker().postMessage({ type: 'studio-blink', token, entries });
 }
 
 // Claims the worker for a scene that is still being read, so that news of
