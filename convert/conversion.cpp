@@ -13,9 +13,6 @@ namespace convert {
 
 namespace {
 
-// The longest frame time the settings file holds.
-constexpr int MAX_FRAME_MS = 32767;
-
 // A range the viewer's one layout can keep: contiguous, in one direction.
 struct KeptRange {
     int low = 0;
@@ -212,11 +209,6 @@ void sample(const SourceImage& source, const Sampling& sampling, std::vector<int
 
 }  // namespace
 
-uint8_t stored_component(uint8_t value) {
-    const int level = (value * 63 + 127) / 255;
-    return static_cast<uint8_t>(level << 2 | level >> 4);
-}
-
 Converted convert_picture(const SourceImage& source, const Settings& settings) {
     Converted out;
     const Sampling sampling = plan_geometry(source, out.notes);
@@ -257,7 +249,7 @@ Converted convert_picture(const SourceImage& source, const Settings& settings) {
     out.palette.fill(Rgb{});
     for (int i = 0; i < colours; ++i) {
         const Rgb& c = palette[i];
-        out.palette[entry[i]] = {stored_component(c.r), stored_component(c.g), stored_component(c.b)};
+        out.palette[entry[i]] = {opening::viewer_component(c.r), opening::viewer_component(c.g), opening::viewer_component(c.b)};
     }
 
     uint8_t black = 0;
@@ -282,60 +274,9 @@ Converted convert_picture(const SourceImage& source, const Settings& settings) {
 }
 
 std::vector<uint8_t> viewer_file(const Converted& converted) {
-    constexpr size_t PIXEL_OFFSET = 14 + 40 + 256 * 4;
-    std::vector<uint8_t> file(PIXEL_OFFSET + static_cast<size_t>(OUT_WIDTH) * OUT_HEIGHT, 0);
-    auto put16 = [&](size_t at, uint32_t v) {
-        file[at] = static_cast<uint8_t>(v);
-        file[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    auto put32 = [&](size_t at, uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<uint32_t>(file.size()));
-    put32(10, PIXEL_OFFSET);
-    put32(14, 40);
-    put32(18, OUT_WIDTH);
-    put32(22, OUT_HEIGHT);
-    put16(26, 1);
-    put16(28, 8);
-    put32(34, static_cast<uint32_t>(OUT_WIDTH) * OUT_HEIGHT);
-    put32(46, 256);
-    file[50] = static_cast<uint8_t>(converted.cycle_start);
-    file[51] = static_cast<uint8_t>(converted.loop_mode);
-    for (int i = 0; i < 256; ++i) {
-        file[54 + 4 * i] = converted.palette[i].b;
-        file[54 + 4 * i + 1] = converted.palette[i].g;
-        file[54 + 4 * i + 2] = converted.palette[i].r;
-    }
-    for (int row = 0; row < OUT_HEIGHT; ++row) {
-        std::memcpy(&file[PIXEL_OFFSET + static_cast<size_t>(row) * OUT_WIDTH],
-                    &converted.pixels[static_cast<size_t>(OUT_HEIGHT - 1 - row) * OUT_WIDTH], OUT_WIDTH);
-    }
-    return file;
-}
-
-int frame_ms_for_pace(double steps_per_second) {
-    // Every frame time the settings file can hold, paced as the viewer
-    // paces it: the nearest period wins; among frame times of the same
-    // period (a tick's 50 ms), the one nearest the source's own.
-    const double period = 1000.0 / steps_per_second;
-    const double wanted = std::min(period, static_cast<double>(MAX_FRAME_MS));
-    int best = 1;
-    double best_error = 0;
-    for (int frame_ms = 1; frame_ms <= MAX_FRAME_MS; ++frame_ms) {
-        const double shown = 1000.0 / scene::to_double(opening::viewer_rate(static_cast<int16_t>(frame_ms)));
-        const double error = std::fabs(shown - period);
-        const bool same_period = frame_ms > 1 && std::fabs(error - best_error) < 1e-9;
-        if (frame_ms == 1 || (!same_period && error < best_error) ||
-            (same_period && std::fabs(frame_ms - wanted) < std::fabs(best - wanted))) {
-            best = frame_ms;
-            best_error = error;
-        }
-    }
-    return best;
+    scene::Palette palette{};
+    std::copy(converted.palette.begin(), converted.palette.end(), palette.begin());
+    return opening::viewer_picture_file(converted.pixels, palette, converted.cycle_start, converted.loop_mode);
 }
 
 }  // namespace convert

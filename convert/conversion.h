@@ -29,7 +29,7 @@ struct Settings {
 
 struct Converted {
     std::vector<uint8_t> pixels;   // OUT_WIDTH x OUT_HEIGHT, top row first
-    std::array<Rgb, 256> palette;  // as stored: each component the nearest 6-bit level, widened
+    std::array<Rgb, 256> palette;  // as stored: each component the nearest 6-bit level (opening::viewer_component)
     int cycle_start = 0;           // 0: a still picture
     int loop_mode = 0;
     double steps_per_second = 0;   // the source's pace, 0 when unknown
@@ -39,16 +39,9 @@ struct Converted {
 // Refuses (ConvertError) a range that cannot be kept.
 Converted convert_picture(const SourceImage& source, const Settings& settings);
 
-// The 8-bit component stored for an 8-bit source value: the viewer shows
-// the top six bits, so this carries the 6-bit level nearest the value.
-uint8_t stored_component(uint8_t value);
-
-// The whole file in the viewer's layout, parameters included.
+// The whole file in the viewer's layout, parameters included
+// (opening::viewer_picture_file).
 std::vector<uint8_t> viewer_file(const Converted& converted);
-
-// The frame time (milliseconds, as the settings file holds it) at which the
-// viewer comes nearest to the pace.
-int frame_ms_for_pace(double steps_per_second);
 
 }  // namespace convert
 

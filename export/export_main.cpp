@@ -131,12 +131,12 @@ constexpr cli::DecimalLimits DECIMAL_LIMITS{13, 6};
 
 // A decimal number of seconds, kept exactly, from low to high.
 bool parse_decimal(const char* text, const Fraction& low, const Fraction& high, Fraction* value) {
-    if (!text || !cli::parse_decimal(text, DECIMAL_LIMITS, value)) return false;
+    if (!cli::parse_decimal(text, DECIMAL_LIMITS, value)) return false;
     return low <= *value && *value <= high;
 }
 
 // The value of an option, or the line that says it is missing.
-const char* given(const char* option, const char* text) {
+const char* value_of(const char* option, const char* text) {
     if (!text) fail(std::string(option) + " needs a value");
     return text;
 }
@@ -148,7 +148,7 @@ const char* given(const char* option, const char* text) {
 
 // A whole number option's value from low to high.
 long whole_value(const char* option, const char* text, long low, long high, const char* takes) {
-    text = given(option, text);
+    text = value_of(option, text);
     uint64_t value = 0;
     if (!cli::parse_whole(text, static_cast<uint64_t>(low), static_cast<uint64_t>(high), &value)) {
         refuse_value(option, takes, text);
@@ -204,7 +204,7 @@ Settings parse_arguments(int argc, char** argv) {
             settings.frame_given = true;
         } else if (is("--max-loop")) {
             belongs(For::scene);
-            const char* text = given("--max-loop", long_value("--max-loop"));
+            const char* text = value_of("--max-loop", long_value("--max-loop"));
             if (!parse_decimal(text, Fraction{1, 1000000}, Fraction{MAX_SECONDS, 1}, &settings.scene.max_loop) ||
                 settings.scene.max_loop.num == 0) {
                 refuse_value("--max-loop", "a number of seconds above 0 up to 600", text);
@@ -212,7 +212,7 @@ Settings parse_arguments(int argc, char** argv) {
             settings.loop_options = true;
         } else if (is("--seconds")) {
             belongs(For::scene);
-            const char* text = given("--seconds", long_value("--seconds"));
+            const char* text = value_of("--seconds", long_value("--seconds"));
             if (!parse_decimal(text, Fraction{1, 1000000}, Fraction{MAX_SECONDS, 1}, &settings.scene.seconds)) {
                 refuse_value("--seconds", "a number of seconds above 0 up to 600", text);
             }
@@ -225,7 +225,7 @@ Settings parse_arguments(int argc, char** argv) {
             settings.fps_given = true;
         } else if (is("--at")) {
             belongs(For::scene);
-            const char* text = given("--at", long_value("--at"));
+            const char* text = value_of("--at", long_value("--at"));
             if (!parse_decimal(text, Fraction{0, 1}, Fraction{1000000000, 1}, &settings.at)) {
                 refuse_value("--at", "a number of seconds from 0 to 1000000000", text);
             }
@@ -479,18 +479,18 @@ Animation scene_animation_for(const Settings& settings, const std::vector<uint8_
         fail("the frames would be " + std::to_string(width) + " x " + std::to_string(height) +
              ": at most 65535 pixels a side and 64 Mi pixels in all");
     }
-    const SceneSettings given = with_scene_options(settings.scene, settings.options, local_time());
-    if (scene.day) return day_animation_for(settings, given, scene, format);
+    const SceneSettings shown = with_scene_options(settings.scene, settings.options, local_time());
+    if (scene.day) return day_animation_for(settings, shown, scene, format);
     if (settings.options.day_options_given()) {
         note(settings, "the file does not follow the time of day; --time, --day-length, --seed and --mode are not used");
     }
-    if (format == Format::png) return scene_frame_at(scene, given, settings.at);
+    if (format == Format::png) return scene_frame_at(scene, shown, settings.at);
 
-    const Span span = file_span(scene, given);
+    const Span span = file_span(scene, shown);
     if (span.still) note(settings, "nothing in this picture moves (no range of colours cycles): one still frame");
     if (!span.note.empty()) note(settings, span.note);
     const Grid grid = grid_for(settings, format);
-    return scene_animation(scene, given, span, grid.step, grid.unit, grid.min_units);
+    return scene_animation(scene, shown, span, grid.step, grid.unit, grid.min_units);
 }
 
 }  // namespace

@@ -10,9 +10,14 @@ namespace formats::canvas {
 
 namespace {
 
-// The fastest rate taken, in the CRNG unit: 61440 steps a second, far past
-// any painter's and inside what the stepping keeps exact.
+// The fastest rate taken: 61440 steps a second in the CRNG unit, 59918.6
+// in the Maker's, far past any painter's and inside what the stepping keeps
+// exact.
 constexpr int64_t MAX_RATE = int64_t{1} << 24;
+
+scene::Fraction rate_of(int64_t rate, Cycles kind) {
+    return kind == Cycles::maker ? scene::make_fraction(rate, 280) : scene::rate_from_crng(rate);
+}
 
 // colors: a list of up to 256 [r, g, b].
 void read_colours(JsonReader& reader, Fields* fields) {
@@ -73,8 +78,9 @@ void read_cycles(JsonReader& reader, Fields* fields) {
     } while (reader.next_member(']'));
 }
 
-// pixels: a list of indices 0..255, one byte each.
-void read_pixels(JsonReader& reader, std::vector<uint8_t>* pixels, const char* what) {
+// pixels: a list of indices 0..255, one byte each; from `lowest` (-1 for an
+// overlay, whose -1 names no colour and is kept as 0, transparent as 0 is).
+void read_pixels(JsonReader& reader, std::vector<uint8_t>* pixels, const char* what, int64_t lowest) {
     pixels->clear();
     if (!reader.open('[', ']', (std::string("'[' opening ") + what).c_str())) return;
     // Every pixel but the last takes two bytes at least ("0,"): room for
@@ -87,7 +93,11 @@ void read_pixels(JsonReader& reader, std::vector<uint8_t>* pixels, const char* w
             reader.refuse(reader.work_used() == 0 ? std::string("more than 64 MiB of pixels")
                                                   : std::string("pixels, overlays and palettes of more than 64 MiB"));
         }
-        pixels->push_back(reader.byte_value("a pixel"));
+        const int64_t value = reader.whole_number("a pixel");
+        if (value < lowest || value > 255) {
+            reader.refuse("a pixel " + std::to_string(value) + " is not in " + std::to_string(lowest) + "..255");
+        }
+        pixels->push_back(static_cast<uint8_t>(value < 0 ? 0 : value));
     } while (reader.next_member(']'));
     pixels->shrink_to_fit();
     reader.use(pixels->size());
@@ -96,9 +106,9 @@ void read_pixels(JsonReader& reader, std::vector<uint8_t>* pixels, const char* w
 }  // namespace
 
 bool read_member(JsonReader& reader, const std::string& key, Fields* fields, Members members) {
-    if (key == "colors") {
+    if (key == "colors" && members != Members::overlay) {
         read_colours(reader, fields);
-    } else if (key == "cycles") {
+    } else if (key == "cycles" && members != Members::overlay) {
         read_cycles(reader, fields);
     } else if (members == Members::palette) {
         return false;
@@ -109,7 +119,7 @@ bool read_member(JsonReader& reader, const std::string& key, Fields* fields, Mem
         fields->height = reader.whole_number("height");
         fields->have_height = true;
     } else if (key == "pixels") {
-        read_pixels(reader, &fields->pixels, "pixels");
+        read_pixels(reader, &fields->pixels, "pixels", members == Members::overlay ? -1 : 0);
         fields->have_pixels = true;
     } else {
         return false;
@@ -117,7 +127,7 @@ bool read_member(JsonReader& reader, const std::string& key, Fields* fields, Mem
     return true;
 }
 
-std::vector<scene::Range> ranges_of(const std::vector<Cycle>& cycles, const std::string& where) {
+std::vector<scene::Range> ranges_of(const std::vector<Cycle>& cycles, const std::string& where, Cycles kind) {
     std::vector<scene::Range> ranges;
     for (size_t i = 0; i < cycles.size(); ++i) {
         const Cycle& cycle = cycles[i];
@@ -127,14 +137,16 @@ std::vector<scene::Range> ranges_of(const std::vector<Cycle>& cycles, const std:
         }
         if (cycle.rate > MAX_RATE) {
             fail("cycle " + std::to_string(i) + " of " + where + " has rate " + std::to_string(cycle.rate) +
-                 "; at most " + std::to_string(MAX_RATE) + " (61440 steps a second) is taken");
+                 "; at most " + std::to_string(MAX_RATE) + " (" + (kind == Cycles::maker ? "59918.6" : "61440") +
+                 " steps a second) is taken");
         }
         if (cycle.low < 0 || cycle.high > 255) {
             fail("cycle " + std::to_string(i) + " of " + where + " runs " + std::to_string(cycle.low) + "-" +
                  std::to_string(cycle.high) + ", outside the palette's 0..255");
         }
         CycleRange range = scene::contiguous_range(static_cast<int>(cycle.low), static_cast<int>(cycle.high));
-        range.rate = scene::rate_from_crng(cycle.rate);
+        range.rate = rate_of(cycle.rate, kind);
+        range.started_steps_show = kind == Cycles::maker;
         range.origin = "JSON";
         switch (cycle.reverse) {
         case 0:
@@ -190,13 +202,14 @@ scene::Scene build(Fields& fields, const std::string& where) {
     image.height = static_cast<int>(fields.height);
     image.pixels = std::move(fields.pixels);
     image.palette = std::move(fields.colours);
-    image.ranges = ranges_of(fields.cycles, where);
+    image.ranges = ranges_of(fields.cycles, where, Cycles::canvas_cycle);
     check_pixels_in_palette(image, "colors list");
     check_ranges_in_palette(image, "colors list");
     return scene_from_image(std::move(image));
 }
 
-scene::DayPalette day_palette(const std::string& name, Fields& fields, const std::string& where, int used) {
+scene::DayPalette day_palette(const std::string& name, Fields& fields, const std::string& where, int used,
+                              Cycles kind) {
     if (!fields.have_colors || fields.colours.empty()) {
         fail(where + " has no colors");
     }
@@ -210,7 +223,7 @@ scene::DayPalette day_palette(const std::string& name, Fields& fields, const std
     for (size_t i = 0; i < fields.colours.size(); ++i) {
         palette.colours[i] = fields.colours[i];
     }
-    palette.ranges = ranges_of(fields.cycles, where);
+    palette.ranges = ranges_of(fields.cycles, where, kind);
     for (const scene::Range& range : palette.ranges) {
         if (range.entries.back() >= palette.colours_given) {
             fail(where + "'s cycle " + std::to_string(range.entries.front()) + "-" +

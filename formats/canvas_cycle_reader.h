@@ -42,11 +42,23 @@ struct Fields {
 enum class Members {
     scene,    // width, height, colors, cycles and pixels
     palette,  // colors and cycles
+    overlay,  // width, height and pixels, where -1 (no colour) is taken as 0
 };
 
 // Reads the value of the member `key` into fields when it is one of
 // `members`; false (nothing read) for any other key.
 bool read_member(JsonReader& reader, const std::string& key, Fields* fields, Members members = Members::scene);
+
+// How a kind of file's cycles run.
+enum class Cycles {
+    // Canvas Cycle's scenes and worlds files: `rate` in the CRNG unit,
+    // where 16384 is 60 steps a second; a step shows once it is whole.
+    canvas_cycle,
+    // Living Worlds Maker files: the Maker's own unit, rate / 280 steps a
+    // second (a range made at "10 frames a second" has rate 2800); a
+    // cycle's step shows as soon as it starts (Range::started_steps_show).
+    maker,
+};
 
 // The whole scene of the fields; `where` names it in the messages ("the
 // JSON scene").
@@ -54,7 +66,7 @@ scene::Scene build(Fields& fields, const std::string& where);
 
 // The ranges of a list of cycles, in the file's order, leaving out those
 // that never move (no rate, fewer than two entries).
-std::vector<scene::Range> ranges_of(const std::vector<Cycle>& cycles, const std::string& where);
+std::vector<scene::Range> ranges_of(const std::vector<Cycle>& cycles, const std::string& where, Cycles kind);
 
 // Refuses fields without a width, a height, pixels (or colors, with
 // need_colours), of a size of no pixels or past the working limit, or
@@ -64,7 +76,8 @@ void check_size(Fields& fields, const std::string& where, bool need_colours, boo
 
 // A palette of the day named `name` from its colors and cycles, whose
 // colours must cover every index below `used`.
-scene::DayPalette day_palette(const std::string& name, Fields& fields, const std::string& where, int used);
+scene::DayPalette day_palette(const std::string& name, Fields& fields, const std::string& where, int used,
+                              Cycles kind);
 
 // The pixels' highest index plus one (0 for none).
 int highest_used(const std::vector<uint8_t>& pixels);

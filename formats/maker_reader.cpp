@@ -63,7 +63,7 @@ void read_palette_info(JsonReader& reader, File* file) {
     file->palettes.push_back(std::move(info));
 }
 
-// One of overlays: id, name, width, height and pixels.
+// One of overlays: id, name, width, height and pixels (-1 among them).
 void read_overlay(JsonReader& reader, File* file) {
     OverlayInfo info;
     reader.use(sizeof(scene::Overlay));
@@ -72,9 +72,7 @@ void read_overlay(JsonReader& reader, File* file) {
             info.id = read_id(reader, "an overlay's id");
         } else if (key == "name") {
             info.name = reader.text_value("an overlay's name");
-        } else if (key == "width" || key == "height" || key == "pixels") {
-            canvas::read_member(reader, key, &info.fields);
-        } else {
+        } else if (!canvas::read_member(reader, key, &info.fields, canvas::Members::overlay)) {
             reader.skip_value(4);
         }
     });
@@ -214,9 +212,13 @@ void check_file(File& file) {
     }
 }
 
-// The overlays, in the file's order. Their pixels count among those the
-// palettes must cover: *used rises to their highest index plus one.
+// The overlays, in the file's order. An index that no palette gives a
+// colour (as -1, read as 0) is transparent, as 0 is; the others count among
+// the pixels the palettes must cover: *used rises to their highest index
+// plus one.
 void build_overlays(File& file, scene::Day* day, int* used) {
+    size_t coloured = 0;
+    for (const PaletteInfo& palette : file.palettes) coloured = std::max(coloured, palette.fields.colours.size());
     for (OverlayInfo& info : file.overlays) {
         const std::string which = "overlay " + quoted(info.name);
         if (!info.fields.have_width || !info.fields.have_height || !info.fields.have_pixels) {
@@ -224,6 +226,9 @@ void build_overlays(File& file, scene::Day* day, int* used) {
                  (!info.fields.have_width ? "width" : !info.fields.have_height ? "height" : "pixels"));
         }
         canvas::check_size(info.fields, which, false, true);
+        for (uint8_t& pixel : info.fields.pixels) {
+            if (pixel >= coloured) pixel = 0;
+        }
         *used = std::max(*used, canvas::highest_used(info.fields.pixels));
         scene::Overlay overlay;
         overlay.name = info.name;
@@ -244,7 +249,8 @@ void build_palettes(File& file, scene::Day* day, int used) {
                 fail("two palettes have the id " + info.id.shown());
             }
         }
-        day->palettes.push_back(canvas::day_palette(info.name, info.fields, "palette " + quoted(info.name), used));
+        day->palettes.push_back(canvas::day_palette(info.name, info.fields, "palette " + quoted(info.name), used,
+                                                        canvas::Cycles::maker));
     }
 }
 
@@ -336,6 +342,7 @@ scene::Scene build(File& file) {
     check_file(file);
     auto day = std::make_shared<scene::Day>();
     day->name = file.name;
+    day->fade_rounding = scene::FadeRounding::nearest_even;
     int used = canvas::highest_used(file.picture.pixels);
     build_overlays(file, day.get(), &used);
     build_palettes(file, day.get(), used);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Living Worlds Maker files: {"format": {"version": 2, ...}, "data": {...}},
 // where data holds the picture (name, width, height, pixels), its
-// paletteInfos (id, name, colors, cycles), overlays (id, name, width,
-// height, pixels), events (name, durationSeconds, overlayId, startPosition
+// paletteInfos (id, name, colors, cycles: their rates in the Maker's unit,
+// rate / 280 steps a second), overlays (id, name, width,
+// height, pixels: -1 and any index no palette colours are transparent, as
+// 0 is), events (name, durationSeconds, overlayId, startPosition
 // and endPosition as {x, y}) and modes (name, modePaletteInfos of paletteId,
 // startSeconds and endSeconds). Ids are whole numbers or strings, and 3 and
 // "3" are different ids. Their day is a list of modes with overlays and

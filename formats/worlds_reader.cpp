@@ -148,7 +148,8 @@ scene::Scene build(File& file) {
     const int used = canvas::highest_used(result.pixels);
     for (Palette& palette : file.palettes) {
         day->palettes.push_back(
-            canvas::day_palette(palette.name, palette.fields, "palette " + canvas::quoted(palette.name), used));
+            canvas::day_palette(palette.name, palette.fields, "palette " + canvas::quoted(palette.name), used,
+                                canvas::Cycles::canvas_cycle));
     }
     day->modes.push_back(timeline_mode(file, *day));
     result.day = std::move(day);

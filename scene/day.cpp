@@ -37,9 +37,20 @@ private:
 
 // ---- Mixing ----
 
-void mix_palettes(const Palette& a, const Palette& b, const Fraction& f, Palette* out) {
+// One channel mixed from a towards b by f, 0 <= f <= 1: a + (b - a) f,
+// exactly, rounded to the nearest, halves to even.
+uint8_t mix_channel_nearest_even(uint8_t a, uint8_t b, const Fraction& f) {
+    const Wide num = static_cast<Wide>(a) * (f.den - f.num) + static_cast<Wide>(b) * f.num;
+    Wide whole = num / f.den;
+    const Wide twice_rest = 2 * (num - whole * f.den);
+    if (twice_rest > f.den || (twice_rest == f.den && whole % 2 != 0)) ++whole;
+    return static_cast<uint8_t>(whole);
+}
+
+void mix_palettes(const Palette& a, const Palette& b, const Fraction& f, FadeRounding rounding, Palette* out) {
+    auto mix = rounding == FadeRounding::nearest_even ? mix_channel_nearest_even : mix_channel;
     for (int i = 0; i < 256; ++i) {
-        (*out)[i] = Rgb{mix_channel(a[i].r, b[i].r, f), mix_channel(a[i].g, b[i].g, f), mix_channel(a[i].b, b[i].b, f)};
+        (*out)[i] = Rgb{mix(a[i].r, b[i].r, f), mix(a[i].g, b[i].g, f), mix(a[i].b, b[i].b, f)};
     }
 }
 
@@ -136,38 +147,55 @@ void mode_colours(const Day& day, const ModeAt& at, Palette* out) {
         return;
     }
     mix_palettes(day.palettes[static_cast<size_t>(at.from)].colours, day.palettes[static_cast<size_t>(at.to)].colours,
-                 at.f, out);
+                 at.f, day.fade_rounding, out);
 }
 
 // The first moment, at or after tod, at which a channel of the mix of a
-// and b by f = (tod - start) / (end - start) changes (floor(a + (b - a) f)
-// rising at that moment, or falling just after it); false when none does
-// before the end.
+// and b by f = (tod - start) / (end - start) changes; false when none does
+// before the end. Rounded down, a + (b - a) f changes where |b - a| f is
+// whole (rising at that moment, falling just after it); rounded to the
+// nearest, where it is a whole number and a half (at that moment or just
+// after it, as the half goes to the even side).
 bool next_mix_change(const Palette& a, const Palette& b, const Fraction& start, const Fraction& end,
-                     const Fraction& tod, Fraction* out) {
+                     const Fraction& tod, FadeRounding rounding, Fraction* out) {
     const Fraction length = end - start;
     const Fraction f = (tod - start) / length;
-    // The least f' >= f (or > f, rising) at which some channel changes, as
-    // j / d: tracked as the least fraction.
+    // The least f' >= f (or > f, where the change came at f itself) at which
+    // some channel changes: tracked as the least fraction.
     bool found = false;
     Fraction best;
-    bool seen_up[256] = {};
-    bool seen_down[256] = {};
+    // The moments depend on the size of the move, its direction (rounded
+    // down) or its first value's parity (to the nearest).
+    bool seen[2][256] = {};
     for (int i = 0; i < 256; ++i) {
         const int pairs[3][2] = {{a[i].r, b[i].r}, {a[i].g, b[i].g}, {a[i].b, b[i].b}};
         for (const auto& pair : pairs) {
             const int d = pair[1] - pair[0];
             if (d == 0) continue;
             const int size = d > 0 ? d : -d;
-            bool& seen = d > 0 ? seen_up[size] : seen_down[size];
-            if (seen) continue;
-            seen = true;
-            // Rising: the next whole value of d f above it; falling: the next
-            // whole value of |d| f at or above it (the floor drops just after).
+            const bool nearest = rounding == FadeRounding::nearest_even;
+            bool& known = seen[nearest ? pair[0] % 2 : d > 0][size];
+            if (known) continue;
+            known = true;
             const Wide df_num = static_cast<Wide>(size) * f.num;
-            const Wide j = d > 0 ? floor_div(df_num, f.den) + 1 : ceil_div(df_num, f.den);
-            if (j > size) continue;
-            const Fraction at = make_fraction(static_cast<int64_t>(j), size);
+            Fraction at;
+            if (nearest) {
+                // The least half j + 1/2 at or above |d| f; at it exactly,
+                // the value there is a + j or a - j made even: the change is
+                // still to come (just after it) when a + j is even.
+                Wide j = ceil_div(2 * df_num - f.den, 2 * static_cast<Wide>(f.den));
+                if (j < 0) j = 0;
+                if ((2 * j + 1) * f.den == 2 * df_num && (pair[0] + j) % 2 != 0) ++j;
+                if (j >= size) continue;
+                at = make_fraction(static_cast<int64_t>(2 * j + 1), 2 * static_cast<int64_t>(size));
+            } else {
+                // Rising: the next whole value of d f above it; falling: the
+                // next whole value of |d| f at or above it (the floor drops
+                // just after).
+                const Wide j = d > 0 ? floor_div(df_num, f.den) + 1 : ceil_div(df_num, f.den);
+                if (j > size) continue;
+                at = make_fraction(static_cast<int64_t>(j), size);
+            }
             if (!found || at < best) {
                 best = at;
                 found = true;
@@ -388,6 +416,12 @@ void split_day(const Fraction& when, int64_t* day_number, Fraction* tod) {
     *tod = when - Fraction{*day_number, 1} * Fraction{DAY_SECONDS, 1};
 }
 
+// Whether a showing of an event is drawn at tod: from its start through its
+// end second.
+bool showing(const PlanEvent& shown, const Fraction& tod) {
+    return Fraction{shown.start, 1} <= tod && tod < Fraction{shown.end + 1, 1};
+}
+
 const PlanStretch* stretch_at(const DayPlan& plan, const Fraction& tod) {
     for (const PlanStretch& stretch : plan.stretches) {
         if (tod < Fraction{stretch.end, 1}) return &stretch;
@@ -421,14 +455,16 @@ DayState day_state_at(const Scene& scene, DayPlanner& planner, const Fraction& w
         const Fraction g = (tod - Fraction{stretch->fade_start, 1}) /
                            Fraction{stretch->end - stretch->fade_start, 1};
         Palette mixed;
-        mix_palettes(state.colours, next, g, &mixed);
+        mix_palettes(state.colours, next, g, day->fade_rounding, &mixed);
         state.colours = mixed;
     }
     for (const PlanEvent& shown : plan.events) {
-        if (tod < Fraction{shown.start, 1} || !(tod < Fraction{shown.end, 1})) continue;
+        if (!showing(shown, tod)) continue;
         const DayEvent& event = day->events[static_cast<size_t>(shown.event)];
-        state.overlays.push_back({event.overlay, place_on(event.start_x, event.end_x, shown.start, event.duration, tod),
-                                  place_on(event.start_y, event.end_y, shown.start, event.duration, tod)});
+        // Through its end second it stands at its end.
+        const Fraction at = std::min(tod, Fraction{shown.end, 1});
+        state.overlays.push_back({event.overlay, place_on(event.start_x, event.end_x, shown.start, event.duration, at),
+                                  place_on(event.start_y, event.end_y, shown.start, event.duration, at)});
     }
     return state;
 }
@@ -499,7 +535,7 @@ int64_t next_day_change_ns(const Scene& scene, DayPlanner& planner, int64_t day_
         Fraction change;
         if (at.fading && next_mix_change(day->palettes[static_cast<size_t>(at.from)].colours,
                                          day->palettes[static_cast<size_t>(at.to)].colours, at.fade_start,
-                                         at.fade_end, at.fade_time(tod), &change)) {
+                                         at.fade_end, at.fade_time(tod), day->fade_rounding, &change)) {
             consider(at.in_day(change));
         }
         if (stretch->next != stretch->mode && Fraction{stretch->fade_start, 1} <= tod) {
@@ -508,21 +544,23 @@ int64_t next_day_change_ns(const Scene& scene, DayPlanner& planner, int64_t day_
             if (next_at.fading && next_mix_change(day->palettes[static_cast<size_t>(next_at.from)].colours,
                                                   day->palettes[static_cast<size_t>(next_at.to)].colours,
                                                   next_at.fade_start, next_at.fade_end, next_at.fade_time(tod),
-                                                  &change)) {
+                                                  day->fade_rounding, &change)) {
                 consider(next_at.in_day(change));
             }
             Palette a, b;
             mode_colours(*day, at, &a);
             mode_colours(*day, next_at, &b);
-            if (next_mix_change(a, b, Fraction{stretch->fade_start, 1}, Fraction{stretch->end, 1}, tod, &change)) {
+            if (next_mix_change(a, b, Fraction{stretch->fade_start, 1}, Fraction{stretch->end, 1}, tod,
+                                day->fade_rounding, &change)) {
                 consider(change);
             }
         }
     }
     for (const PlanEvent& shown : plan.events) {
         consider(Fraction{shown.start, 1});
-        if (tod < Fraction{shown.start, 1} || !(tod < Fraction{shown.end, 1})) continue;
-        consider(Fraction{shown.end, 1});
+        if (!showing(shown, tod)) continue;
+        consider(Fraction{shown.end + 1, 1});
+        if (!(tod < Fraction{shown.end, 1})) continue;  // standing at its end
         const DayEvent& event = day->events[static_cast<size_t>(shown.event)];
         Fraction change;
         if (next_place_change(event.start_x, event.end_x, shown.start, event.duration, tod, &change)) consider(change);

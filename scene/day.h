@@ -8,14 +8,17 @@
 //   T, with k1 <= T < k2 the neighbouring times (k2 the first time of the
 //   next day after the last, so the fade goes round midnight), the colours
 //   are palette k1's mixed towards palette k2's by f = (T - k1) / (k2 - k1),
-//   measured round the clock: each channel floor(a + (b - a) f), f exact.
-//   The cycles are palette k1's; they move the mixed colours. One time: that
-//   palette all day.
+//   measured round the clock: each channel a + (b - a) f, f exact, rounded
+//   down, as the worlds' own player rounds it. The cycles are palette k1's;
+//   they move the mixed colours. One time: that palette all day.
 // - Modes (a Living Worlds Maker file): each mode is a list of palettes
 //   with a start and an end second. Sorted by start, each holds from its
-//   start to its end, then fades by the same rule to the next one by that
-//   one's start, with the earlier one's cycles (a next one starting before
-//   the end cuts the hold short). Before the first the first holds; after
+//   start to its end, then fades to the next one by that one's start, with
+//   the earlier one's cycles (a next one starting before the end cuts the
+//   hold short). A fade's channels are mixed as above but rounded to the
+//   nearest, halves to even, as the Maker's canvas stores a channel it
+//   mixed in floating point. (Its cycles, too, step by the Maker's rule:
+//   a started step already shows, Range::started_steps_show.) Before the first the first holds; after
 //   the last, the last. The day's plan picks modes through the day (see
 //   plan_day) and fades from one to the next the same way, with the earlier
 //   mode's cycles; events draw overlays moving across the picture.
@@ -63,7 +66,9 @@ struct DayMode {
 };
 
 // A picture drawn over the scene: index 0 is transparent, every other
-// index shows the scene's current colour of that index.
+// index shows the scene's current colour of that index. (A Living Worlds
+// Maker file's -1, and any index its palettes give no colour, are read as
+// 0.)
 struct Overlay {
     std::string name;
     int width = 0;
@@ -72,9 +77,10 @@ struct Overlay {
 };
 
 // An overlay moving in a straight line: at p = (T - its start) / duration,
-// 0 <= p < 1, its top left corner stands at (round(lerp(start_x, end_x, p)),
+// 0 <= p <= 1, its top left corner stands at (round(lerp(start_x, end_x, p)),
 // round(lerp(start_y, end_y, p))), rounding halves up; it is clipped at the
-// picture's edges.
+// picture's edges. It is shown up to and including its end second, as the
+// Maker shows it: through that second it stands at its end.
 struct DayEvent {
     std::string name;
     int overlay = 0;        // index into Day::overlays
@@ -82,11 +88,18 @@ struct DayEvent {
     int64_t start_x = 0, start_y = 0, end_x = 0, end_y = 0;
 };
 
+// How a fade rounds each channel it mixes: down (worlds files) or to the
+// nearest, halves to even (Living Worlds Maker files).
+enum class FadeRounding : uint8_t { down, nearest_even };
+
 struct Day {
     // A timeline goes round the clock (its last key fades into its first
     // through midnight) and has one mode and no events; modes hold their
     // first and last keys before and after them.
     bool timeline = false;
+    // The rounding of every fade of the day: within a mode or timeline, and
+    // from one mode to the next.
+    FadeRounding fade_rounding = FadeRounding::down;
     std::string name;
     std::vector<DayPalette> palettes;  // at least one
     // The modes with at least one palette, in the file's order. A Living
@@ -110,7 +123,8 @@ struct PlanStretch {
     int64_t end = 0;
 };
 
-// One showing of an event, start <= T < end (end < 86400).
+// One showing of an event, from start to end = start + duration (end <
+// 86400), drawn while start <= T < end + 1: its end second included.
 struct PlanEvent {
     int event = 0;
     int64_t start = 0;

@@ -21,6 +21,10 @@ Wide gcd_wide(Wide a, Wide b) {
     return a;
 }
 
+// A cycle range whose steps show as soon as they start (the other motions
+// follow their own rules whatever the flag says).
+bool counts_started(const Range& range) { return range.started_steps_show && range.motion == Motion::cycle; }
+
 bool fits(Wide v) {
     return v <= std::numeric_limits<int64_t>::max() && v >= std::numeric_limits<int64_t>::min();
 }
@@ -156,7 +160,7 @@ int64_t steps_at(const Range& range, const Fraction& t) {
     }
     const Wide num = static_cast<Wide>(t.num) * range.rate.num;
     const Wide den = static_cast<Wide>(t.den) * range.rate.den;
-    return static_cast<int64_t>(floor_div(num, den));
+    return static_cast<int64_t>(counts_started(range) ? ceil_div(num, den) : floor_div(num, den));
 }
 
 Position position_at(const Range& range, const Fraction& t) {
@@ -172,7 +176,9 @@ Position position_at(const Range& range, const Fraction& t) {
     const Fraction part = reduce(floor_mod(num, den), den);
     switch (range.motion) {
     case Motion::cycle:
-        position.shift = static_cast<int64_t>(floor_mod(steps, n));
+        // ceil(t r) for a range whose started steps show: one more than the
+        // whole steps unless t r is whole itself.
+        position.shift = static_cast<int64_t>(floor_mod(steps + (range.started_steps_show && part.num != 0), n));
         position.next = (position.shift + 1) % n;
         position.towards = part;
         break;
@@ -295,9 +301,17 @@ bool next_step_after(const std::vector<Range>& ranges, const Fraction& t, Fracti
         if (!range_moves(range) || changes_between_steps(range)) {
             continue;
         }
-        // Step k comes at k / r; the next one after t is floor(t r) + 1.
-        const Wide k = static_cast<Wide>(steps_at(range, t)) + 1;
-        const Fraction at = reduce(k * range.rate.den, static_cast<Wide>(range.rate.num));
+        Fraction at;
+        if (counts_started(range)) {
+            // The shift ceil(t r) moves on just after the step k / r at or
+            // after t, k = ceil(t r): at the first whole nanosecond past it.
+            const Wide k = steps_at(range, t);
+            at = reduce(floor_div(k * range.rate.den * NS_PER_S, static_cast<Wide>(range.rate.num)) + 1, NS_PER_S);
+        } else {
+            // Step k comes at k / r; the next one after t is floor(t r) + 1.
+            const Wide k = static_cast<Wide>(steps_at(range, t)) + 1;
+            at = reduce(k * range.rate.den, static_cast<Wide>(range.rate.num));
+        }
         if (!found || at < *out) {
             *out = at;
             found = true;

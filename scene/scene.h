@@ -79,6 +79,11 @@ struct Range {
     Fraction rate;
     // For swing: steps each way; 0 means one per entry.
     int swing_half = 0;
+    // For cycle: a step shows as soon as it has started. Such a range has
+    // taken ceil(t x rate) steps at time t rather than floor(t x rate), as a
+    // Living Worlds Maker file's ranges step: past a whole step the next one
+    // already shows, and on a whole step t x rate itself does.
+    bool started_steps_show = false;
     // Where the range came from, for reports ("CRNG", "CCRT", "DRNG",
     // "JSON", "BMP", "--range").
     std::string origin;
@@ -114,7 +119,8 @@ struct Scene {
 // take none faster) and times up to 2^34 seconds (every nanosecond count of
 // 63 bits).
 
-// Steps range has taken at time t: floor(t x rate).
+// Steps range has taken at time t: floor(t x rate), or ceil(t x rate) for
+// a range whose started steps show.
 int64_t steps_at(const Range& range, const Fraction& t);
 // Where the range stands at time t: its colours are shifted `shift` places
 // along its entries, in its direction (taken modulo the entry count); `next`
@@ -127,7 +133,11 @@ int64_t steps_at(const Range& range, const Fraction& t);
 // shows without blend: the shift itself, but one less where the real
 // number comes down onto a whole shift at t (the backward half of a
 // back_and_forth range, the falling side of a sine swing), which stands
-// there only at that instant.
+// there only at that instant. A range whose started steps show stands at
+// ceil(t x rate), moving on to the next by the way past floor(t x rate);
+// its frame shows the shift at t itself, as that file's own viewer shows a
+// frame it computes at t, even on a whole step, where the next one starts
+// just after.
 struct Position {
     int64_t shift = 0;
     int64_t next = 0;
@@ -154,7 +164,10 @@ bool changes_between_steps(const Range& range);
 
 // The first moment after t at which a cycle or swing range takes a step
 // (where its shift changes); the other motions are left out, see
-// changes_between_steps. False when no such range moves.
+// changes_between_steps. False when no such range moves. A range whose
+// started steps show changes just after a whole step: there, the first whole
+// nanosecond after it, the first moment a clock of nanoseconds sees the
+// change.
 bool next_step_after(const Scene& scene, const Fraction& t, Fraction* out);
 // The same for a list of ranges (a day's palette in charge).
 bool next_step_after(const std::vector<Range>& ranges, const Fraction& t, Fraction* out);

@@ -248,7 +248,7 @@ TEST(CommandLine, UsageOptionsAndTheirErrors) {
     if (!have_tools()) GTEST_SKIP();
     const auto help = run_convert({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: tintwave-convert [options] INPUT OUTPUT.bmp\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: tintwave-convert [options] INPUT OUTPUT\n", 0), 0u) << help.out;
     for (const char* option : {"--range A-B", "--loop", "--no-loop", "--reverse", "--help"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }

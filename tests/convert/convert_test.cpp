@@ -13,6 +13,7 @@
 #include "tests/support/fixture.h"
 #include "convert/conversion.h"
 #include "formats/source_image.h"
+#include "opening/opening.h"
 
 namespace fs = std::filesystem;
 using namespace convert_test;
@@ -354,7 +355,7 @@ TEST(PalettePng, TransparentEntriesAreOverBlack) {
 TEST(ColourPrecision, EachComponentShowsTheNearestLevel) {
     // Truncating would show 0 for 3 and 62 for 251.
     for (int v = 0; v < 256; ++v) {
-        EXPECT_EQ(convert::stored_component(static_cast<uint8_t>(v)) >> 2, std::lround(v * 63.0 / 255.0)) << v;
+        EXPECT_EQ(opening::viewer_component(static_cast<uint8_t>(v)) >> 2, std::lround(v * 63.0 / 255.0)) << v;
     }
 }
 
@@ -364,7 +365,7 @@ TEST(Pace, NearestFrameTimeTheViewerPlays) {
     const std::pair<double, int> cases[] = {{60, 17}, {8, 125}, {10, 100}, {20.4, 49}, {18.2, 55},
                                             {1, 949}, {0.01, 32767}};
     for (const auto& [pace, frame_ms] : cases) {
-        EXPECT_EQ(convert::frame_ms_for_pace(pace), frame_ms) << pace;
+        EXPECT_EQ(opening::frame_ms_for_pace(pace), frame_ms) << pace;
     }
 }
 

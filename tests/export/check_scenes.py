@@ -475,8 +475,18 @@ DAY = 86400
 
 def mix(a, b, f):
     """Palette a mixed towards b by the exact fraction f, each channel
-    rounded down."""
+    rounded down (a worlds file)."""
     return [tuple(math.floor(x + (y - x) * f) for x, y in zip(p, q)) for p, q in zip(a, b)]
+
+
+def mix_nearest(a, b, f):
+    """The same rounded to the nearest, halves to even (a Living Worlds
+    Maker file; Python's round of a Fraction goes to even)."""
+    return [tuple(round(x + (y - x) * f) for x, y in zip(p, q)) for p, q in zip(a, b)]
+
+
+def padded(colours):
+    return list(colours) + [(0, 0, 0)] * (256 - len(colours))
 
 
 class Timeline:
@@ -499,15 +509,24 @@ class Timeline:
         colours, ranges = self.palettes[k1[1]]
         return mix(colours, self.palettes[k2[1]][0], f), ranges
 
+    def palette(self, when, t, blend):
+        colours, ranges = self.state(when)
+        return palette_at(padded(colours), ranges, t, blend)
 
-class Mode:
-    """A Living Worlds Maker mode: palettes held from their start to their
-    end, each fading to the next by that one's start, with its own cycles;
-    the first holds before it, the last after it."""
+
+class MakerMode:
+    """The Living Worlds Maker's viewer holding one mode, by the Maker's
+    rules: the mode's palettes sorted by start, each held from its start to
+    its end and then fading to the next by that one's start (the first holds
+    before it, the last after it), each channel of a fade rounded to the
+    nearest, halves to even, as the Maker's canvas stores it; the palette
+    faded from cycles the mix, a range of n entries having moved
+    ceil((rate / 280 x t) mod n) steps at t seconds, forward or (reverse 2)
+    back."""
 
     def __init__(self, keys, palettes):
         self.keys = sorted(keys)            # (start, end, name)
-        self.palettes = palettes
+        self.palettes = palettes            # name -> (colours, [(low, high, reverse, rate)])
 
     def state(self, when):
         tod = when % DAY
@@ -518,11 +537,23 @@ class Mode:
             following = keys[k + 1] if k + 1 < len(keys) else None
             if following and tod >= following[0]:
                 continue
-            colours, ranges = self.palettes[name]
+            colours, cycles = self.palettes[name]
             if following is None or tod < end:
-                return colours, ranges
+                return colours, cycles
             f = Fraction(tod - end) / (following[0] - end)
-            return mix(colours, self.palettes[following[2]][0], f), ranges
+            return mix_nearest(colours, self.palettes[following[2]][0], f), cycles
+
+    def palette(self, when, t, blend):
+        assert not blend, "the Maker has no blend"
+        colours, cycles = self.state(when)
+        colours = padded(colours)
+        out = list(colours)
+        for low, high, reverse, rate in cycles:
+            n = high - low + 1
+            moved = math.ceil(Fraction(rate, 280) * t % n)
+            for j in range(n):
+                out[low + j] = colours[low + ((j + moved) % n if reverse == 2 else (j - moved) % n)]
+        return out
 
 
 class DayExpected(Expected):
@@ -535,9 +566,7 @@ class DayExpected(Expected):
         self.day, self.start, self.day_length = day, Fraction(start), day_length
 
     def palette(self, t):
-        colours, ranges = self.day.state(self.start + t * DAY / self.day_length)
-        colours = list(colours) + [(0, 0, 0)] * (256 - len(colours))
-        return palette_at(colours, ranges, t * self.speed, self.blend)
+        return self.day.palette(self.start + t * DAY / self.day_length, t * self.speed, self.blend)
 
 
 # A picture of entries 1 to 9; three palettes: night (a 4-entry cycle at
@@ -553,6 +582,10 @@ def day_palette(seed):
 
 DAY_COLOURS = {"night": day_palette(21), "dawn": day_palette(22), "day": day_palette(23)}
 DAY_CYCLES = {"night": [(1, 4, 0, 4096)], "dawn": [(5, 9, 2, 512)], "day": []}
+# The Maker file's, in its own unit: night 10 steps a second (period
+# 0.4 s), so that t x rate is whole at the moments the tests take; dawn 4.25
+# the other way (20/17 s) and day 2.5 (2.8 s), so that it is not.
+MAKER_CYCLES = {"night": [(1, 4, 0, 2800)], "dawn": [(5, 9, 2, 1190)], "day": [(2, 8, 0, 700)]}
 
 
 def model_ranges(cycles):
@@ -560,12 +593,13 @@ def model_ranges(cycles):
 
 
 DAY_PALETTES = {name: (DAY_COLOURS[name], model_ranges(DAY_CYCLES[name])) for name in DAY_COLOURS}
+MAKER_PALETTES = {name: (DAY_COLOURS[name], MAKER_CYCLES[name]) for name in DAY_COLOURS}
 
 
-def json_palette(name):
+def json_palette(name, cycles=DAY_CYCLES):
     return {"colors": [list(c) for c in DAY_COLOURS[name]],
             "cycles": [{"low": low, "high": high, "reverse": reverse, "rate": rate}
-                       for low, high, reverse, rate in DAY_CYCLES[name]]}
+                       for low, high, reverse, rate in cycles[name]]}
 
 
 def worlds_file(timeline):
@@ -579,10 +613,12 @@ def worlds_file(timeline):
 
 def maker_file(modes):
     ids = {name: k + 1 for k, name in enumerate(DAY_COLOURS)}
-    palettes = [dict(json_palette(name), id=ids[name], name=name) for name in DAY_COLOURS]
+    palettes = [dict(json_palette(name, MAKER_CYCLES), id=ids[name], name=name) for name in DAY_COLOURS]
     data = {"name": "test world", "width": DAY_PICTURE.width, "height": DAY_PICTURE.height,
             "pixels": [i for row in DAY_PICTURE.rows for i in row], "paletteInfos": palettes,
-            "overlays": [], "events": [],
+            # An overlay no event uses, holding -1 (no colour), as the
+            # Maker's own sample scene has them.
+            "overlays": [{"id": 1, "name": "unused", "width": 2, "height": 1, "pixels": [-1, 3]}], "events": [],
             "modes": [{"id": m + 1, "name": mode, "modePaletteInfos": [
                 {"id": 10 * m + k, "paletteId": ids[name], "startSeconds": start, "endSeconds": end}
                 for k, (start, end, name) in enumerate(keys)]} for m, (mode, keys) in enumerate(modes)]}
@@ -595,7 +631,8 @@ class EventsExpected(DayExpected):
     the plan (start, its event's duration, start and end corners, overlay)
     places its overlay's top left corner at the corners' mix by the part
     of the showing gone, rounded half up, later showings over earlier ones,
-    index 0 transparent, clipped at the edges."""
+    index 0 transparent, clipped at the edges. A showing is drawn up to and
+    including its end second, at its end corner through that second."""
 
     def __init__(self, picture, day, showings, start, day_length, length):
         super().__init__(picture, day, start, day_length, length, seamless=False)
@@ -605,9 +642,9 @@ class EventsExpected(DayExpected):
         when = self.start + t * DAY / self.day_length
         rows = [bytearray(row) for row in self.picture.rows]
         for begin, duration, (x0, y0, x1, y1), overlay in self.showings:
-            if not begin <= when < begin + duration:
+            if not begin <= when < begin + duration + 1:
                 continue
-            part = (when - begin) / duration
+            part = min((when - begin) / duration, 1)
             left, top = round_half_up(x0 + (x1 - x0) * part), round_half_up(y0 + (y1 - y0) * part)
             for y, line in enumerate(overlay):
                 for x, index in enumerate(line):
@@ -686,7 +723,7 @@ class SceneDay(unittest.TestCase):
         modes = [("rain", [(0, 86400, "night")]),
                  ("clear", [(9 * 3600, 18 * 3600, "day"), (6 * 3600, 7 * 3600, "dawn"), (20 * 3600, 86400, "night")])]
         maker = maker_file(modes)
-        clear = Mode(modes[1][1], DAY_PALETTES)
+        clear = MakerMode(modes[1][1], MAKER_PALETTES)
         cases = [
             ("before the first", ["--time", "03:00"], 3 * 3600, 2),
             ("mid-fade", ["--time", "08:00"], 8 * 3600, 2),
@@ -702,6 +739,35 @@ class SceneDay(unittest.TestCase):
         result, _, _ = self.check(maker, ["--mode", "clear", "--time", "0:00", "--day-length", "24"], "webp",
                                   expected, "maker-day")
 
+    def test_living_worlds_maker_file_as_the_maker_shows_it(self):
+        # At every time of day and cycle time, a still of mode M holds the
+        # 256 colours the Maker's viewer shows holding M, and the picture's
+        # own pixels (no event moves here): the holds, the middle of both
+        # fades (08:00 is half way from dawn to day, where halves go to the
+        # even side), before the first palette and after the last, midnight,
+        # and 0.3, 0.5, 2.5, 10 and 60 s into the cycles, where night's
+        # 10 steps a second stand on whole steps and the others between.
+        modes = [("rain", [(0, 86400, "night")]),
+                 ("clear", [(9 * 3600, 18 * 3600, "day"), (6 * 3600, 7 * 3600, "dawn"), (20 * 3600, 86400, "night")])]
+        maker = maker_file(modes)
+        clear = MakerMode(modes[1][1], MAKER_PALETTES)
+        pixels = [i for row in DAY_PICTURE.rows for i in row]
+        for time in ("03:00", "06:30", "08:00", "12:00", "19:00", "22:00", "00:00", "23:59:30"):
+            hours, minutes, *seconds = (int(part) for part in time.split(":"))
+            start = hours * 3600 + minutes * 60 + sum(seconds)
+            for at in ("0.3", "0.5", "2.5", "10", "60"):
+                with self.subTest(time=time, at=at):
+                    path = output_path("maker-still.png")
+                    result = run(["--time", time, "--mode", "clear", "--at", at, maker, path])
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    t = Fraction(at)
+                    want = clear.palette(start + t, t, False)
+                    with Image.open(path) as image:
+                        self.assertEqual(list(image.getdata()), pixels)
+                        got = image.getpalette()
+                        self.assertGreaterEqual(len(got), 3 * 10)
+                        self.assertEqual(got, [c for colour in want for c in colour][:len(got)])
+
     def test_overlays_of_events(self):
         # Two 6 x 5 overlays cross a 12 x 8 picture the opposite ways, over
         # each other and out past the edges, each with a transparent corner;
@@ -712,7 +778,8 @@ class SceneDay(unittest.TestCase):
         picture = Picture(12, 8, range(1, 9), seed=12, colours=16)
         for x, y in ((5, 3), (6, 3), (5, 4), (6, 4)):
             picture.rows[y] = picture.rows[y][:x] + b"\x09" + picture.rows[y][x + 1:]
-        cycles = [(1, 4, 0, 4096), (7, 9, 2, 2048), (11, 12, 0, 1024)]
+        # In the Maker's unit: 15, 7.5 and 3.75 steps a second.
+        cycles = [(1, 4, 0, 4200), (7, 9, 2, 2100), (11, 12, 0, 1050)]
         colours = day_palette(24) + day_palette(25)[:6]
         overlays = {"kite": [[0 if x == y == 0 else 11 + (x + y) % 2 for x in range(6)] for y in range(5)],
                     "gull": [[0 if (x, y) == (5, 4) else 13 + (x + y) % 2 for x in range(6)] for y in range(5)]}
@@ -741,9 +808,7 @@ class SceneDay(unittest.TestCase):
             begin = (int(hours) * 60 + int(minutes)) * 60 + int(seconds)
             showings.append((begin, events[name][0], events[name][1], overlays[name]))
         self.assertGreater(len(showings), 20, info)
-        ranges = model_ranges(cycles)
-        colours += [(0, 0, 0)] * (256 - len(colours))
-        expected = EventsExpected(Picture.of(picture), Mode([(0, DAY, "only")], {"only": (colours, ranges)}),
+        expected = EventsExpected(Picture.of(picture), MakerMode([(0, DAY, "only")], {"only": (colours, cycles)}),
                                   showings, 0, 24, 24)
         for extension in ("gif", "webp"):
             with self.subTest(extension):

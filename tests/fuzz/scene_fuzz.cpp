@@ -7,7 +7,10 @@
 // that follows the time of day (a worlds or Living Worlds Maker file) is
 // checked too: its palettes cover its pixels and overlays, its day's plan
 // for a seed from the input covers the day, and its state, pixels and next
-// change are taken at times of day from the input.
+// change are taken at times of day from the input. A scene without a day
+// is saved by each writer that takes it (ILBM, Canvas Cycle JSON, the
+// viewer's picture) and read again: the same pixels and colours, and where
+// no rate had to be rounded, the same palette at every time looked at.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +19,7 @@
 #include "cli/options.h"
 #include "cli/scene_info.h"
 #include "formats/scene_reader.h"
+#include "formats/scene_writer.h"
 #include "opening/opening.h"
 #include "scene/clock.h"
 #include "scene/day.h"
@@ -43,6 +47,39 @@ uint64_t bytes_at(const uint8_t* data, size_t size, size_t from_end, int count) 
 }
 
 void check_day(const scene::Scene& s, const uint8_t* data, size_t size);
+
+using Writer = formats::Written (*)(const scene::Scene&);
+
+// Saves the scene with write and reads it back: what is written reads back
+// as the scene, and what is refused is refused with one line, never as a
+// file that fails its own reading back.
+void check_saved(const scene::Scene& s, Writer write, const scene::Fraction* times, size_t count) {
+    formats::Written written;
+    try {
+        written = write(s);
+    } catch (const formats::FormatError& error) {
+        one_line(error);
+        require(strstr(error.what(), "does not read back") == nullptr, "a written file reads back");
+        return;
+    }
+    const scene::Scene back = opening::read_scene(written.bytes.data(), written.bytes.size(), {});
+    require(back.width == s.width && back.height == s.height && back.pixels == s.pixels, "saved pixels");
+    bool rounded = false;
+    for (const std::string& note : written.notes) {
+        rounded = rounded || note.find("is stored as rate") != std::string::npos ||
+                  note.find("nearest of the viewer's") != std::string::npos;
+    }
+    if (rounded) return;
+    for (int i = 0; i < s.colours; ++i) require(back.palette[i] == s.palette[i], "saved colours");
+    scene::Palette a, b;
+    for (size_t i = 0; i < count; ++i) {
+        for (bool blend : {false, true}) {
+            scene::palette_at(s, times[i], blend, &a);
+            scene::palette_at(back, times[i], blend, &b);
+            require(a == b, "a saved scene plays as the scene");
+        }
+    }
+}
 
 void check(const scene::Scene& s, const uint8_t* data, size_t size) {
     require(s.width > 0 && s.height > 0, "a scene has pixels");
@@ -77,6 +114,11 @@ void check(const scene::Scene& s, const uint8_t* data, size_t size) {
         scene::make_fraction(static_cast<int64_t>(bytes_at(data, size, 8, 5)), 1000000000),
         scene::seconds_from_ns(static_cast<int64_t>(bytes_at(data, size, 13, 8) & 0x7FFFFFFFFFFFFFFFull)),
     };
+    if (!s.day && s.pixels.size() <= 320u * 400u) {
+        for (Writer write : {formats::write_ilbm, formats::write_canvas_cycle, opening::write_viewer_picture}) {
+            check_saved(s, write, times, sizeof times / sizeof times[0]);
+        }
+    }
     scene::Palette palette;
     for (const scene::Fraction& t : times) {
         scene::palette_at(s, t, false, &palette);

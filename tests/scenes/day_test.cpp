@@ -57,30 +57,52 @@ __int128 floor_div(__int128 n, __int128 d) {
     return r;
 }
 
+// The two kinds of file, whose rules differ: a worlds file's rates are in
+// CRNG units (16384 are 60 steps a second), a Living Worlds Maker file's in
+// the Maker's own (280 are one step a second); a worlds file shows a step
+// once whole and rounds a fade down, a Maker file shows it once started
+// and rounds to the nearest.
+enum class Kind { worlds, maker };
+
 // A palette as the test gives it: four colours and at most one forward
-// cycle low..high at `rate` CRNG units.
+// cycle low..high at `rate`, in the unit of the file's kind.
 struct ModelPalette {
     std::string name;
     std::vector<Rgb> colours;
     int low = 0, high = 0, rate = 0;
 };
 
-// Each channel of a mixed towards b by f = p / r: floor(a + (b - a) p / r).
-std::vector<Rgb> mixed(const std::vector<Rgb>& a, const std::vector<Rgb>& b, Q f) {
+// Each channel of a mixed towards b by f = p / r, a + (b - a) p / r: in a
+// worlds file rounded down; in a Maker file to the nearest, halves to even.
+std::vector<Rgb> mixed(const std::vector<Rgb>& a, const std::vector<Rgb>& b, Q f, Kind kind) {
     std::vector<Rgb> out(a.size());
-    auto one = [&](int x, int y) { return static_cast<uint8_t>(floor_div(x * f.den + (y - x) * f.num, f.den)); };
+    auto one = [&](int x, int y) {
+        const __int128 num = x * f.den + (y - x) * f.num;
+        if (kind == Kind::worlds) return static_cast<uint8_t>(floor_div(num, f.den));
+        // Twice the value, and its nearest whole number: an odd multiple of a
+        // half goes to the even side.
+        const __int128 below = floor_div(2 * num, 2 * f.den);
+        const __int128 above = below + 1;
+        const __int128 twice_rest = 2 * num - 2 * f.den * below;  // 0 <= twice_rest < 2 den
+        if (twice_rest < f.den) return static_cast<uint8_t>(below);
+        if (twice_rest > f.den) return static_cast<uint8_t>(above);
+        return static_cast<uint8_t>(below % 2 == 0 ? below : above);
+    };
     for (size_t i = 0; i < a.size(); ++i) out[i] = {one(a[i].r, b[i].r), one(a[i].g, b[i].g), one(a[i].b, b[i].b)};
     return out;
 }
 
 // The colours after the cycle of the palette in charge has taken its steps
 // by cycle time t: a forward step moves entry j's colour to j + 1.
-std::vector<Rgb> cycled(const std::vector<Rgb>& colours, const ModelPalette& in_charge, Q t) {
+std::vector<Rgb> cycled(const std::vector<Rgb>& colours, const ModelPalette& in_charge, Q t, Kind kind) {
     std::vector<Rgb> out = colours;
     if (in_charge.rate <= 0 || in_charge.low >= in_charge.high) return out;
     const int n = in_charge.high - in_charge.low + 1;
-    // 16384 CRNG units are 60 steps a second.
-    const __int128 steps = floor_div(t.num * in_charge.rate * 60, t.den * 16384);
+    // A worlds file's range has taken floor(t r) steps, a Maker file's
+    // ceil(t r): a started step already shows.
+    const Q rate = kind == Kind::maker ? q(in_charge.rate, 280) : q(in_charge.rate * 60, 16384);
+    const __int128 steps = kind == Kind::maker ? -floor_div(-t.num * rate.num, t.den * rate.den)
+                                               : floor_div(t.num * rate.num, t.den * rate.den);
     for (int j = 0; j < n; ++j) {
         out[in_charge.low + j] = colours[in_charge.low + static_cast<int>(((j - steps) % n + n) % n)];
     }
@@ -114,7 +136,7 @@ std::vector<Rgb> timeline_model(const std::vector<ModelPalette>& palettes, std::
     if (keys.size() == 1) return palettes[static_cast<size_t>(*in_charge)].colours;
     const Q f{T.num - k1_at * T.den, (k2_at - k1_at) * T.den};
     return mixed(palettes[static_cast<size_t>(keys[static_cast<size_t>(k1)].palette)].colours,
-                 palettes[static_cast<size_t>(keys[static_cast<size_t>(k2)].palette)].colours, f);
+                 palettes[static_cast<size_t>(keys[static_cast<size_t>(k2)].palette)].colours, f, Kind::worlds);
 }
 
 // The colours of a mode at T: each key holds from its start to its end,
@@ -133,7 +155,7 @@ std::vector<Rgb> mode_model(const std::vector<ModelPalette>& palettes, std::vect
     const int64_t hold_end = std::min(keys[i].end, keys[i + 1].start);
     if (T.num < hold_end * T.den) return own;
     const Q f{T.num - hold_end * T.den, (keys[i + 1].start - hold_end) * T.den};
-    return mixed(own, palettes[static_cast<size_t>(keys[i + 1].palette)].colours, f);
+    return mixed(own, palettes[static_cast<size_t>(keys[i + 1].palette)].colours, f, Kind::maker);
 }
 
 std::string text(const std::vector<Rgb>& colours) {
@@ -198,6 +220,11 @@ std::string maker_file(const std::string& modes, const std::string& extra = "") 
     return text + "], \"modes\": " + modes + extra + "}}";
 }
 
+// The same with overlays and events, and no mode.
+std::string overlay_file(const std::string& overlays, const std::string& events) {
+    return maker_file("[]", ", \"overlays\": " + overlays + ", \"events\": " + events);
+}
+
 std::string key_json(int palette_id, int64_t start, int64_t end) {
     return "{\"id\": 1, \"paletteId\": " + std::to_string(palette_id) + ", \"startSeconds\": " +
            std::to_string(start) + ", \"endSeconds\": " + std::to_string(end) + "}";
@@ -234,7 +261,7 @@ TEST(DayTimeline, ColoursAtChosenTimesMatchTheModel) {
         const Q tod{c.when.num - floor_div(c.when.num, day * c.when.den) * day * c.when.den, c.when.den};
         int in_charge = 0;
         const std::vector<Rgb> colours = timeline_model(palettes(), keys, tod, &in_charge);
-        const std::vector<Rgb> want = cycled(colours, palettes()[static_cast<size_t>(in_charge)], c.t);
+        const std::vector<Rgb> want = cycled(colours, palettes()[static_cast<size_t>(in_charge)], c.t, Kind::worlds);
         Palette got;
         scene::day_palette_at(s, planner, make_fraction(static_cast<int64_t>(c.t.num), static_cast<int64_t>(c.t.den)),
                               make_fraction(static_cast<int64_t>(c.when.num), static_cast<int64_t>(c.when.den)), false,
@@ -305,8 +332,8 @@ TEST(DayFiles, BothKindsReadAlikeInTheThreeSpellings) {
          "day:90,160,255 120,200,255 250,240,180 255,255,255 [1-2@15/1 2] mode timeline 0-0:0 21600-21600:1 "
          "64800-64800:0"},
         {{"maker.json", "maker_literal.js", "maker_call.js"},
-         "6x3 011223012233112330 dawn:0,0,0 80,40,40 200,120,80 255,200,150 [1-3@15/2 0] "
-         "noon:0,0,0 60,120,200 120,180,255 255,255,255  storm:0,0,0 30,30,40 60,60,80 150,150,170 [2-3@30/1 0] "
+         "6x3 011223012233112330 dawn:0,0,0 80,40,40 200,120,80 255,200,150 [1-3@256/35 0] "
+         "noon:0,0,0 60,120,200 120,180,255 255,255,255  storm:0,0,0 30,30,40 60,60,80 150,150,170 [2-3@1024/35 0] "
          "mode clear 21600-25200:0 43200-50400:1 mode rain 0-86400:2 overlay bird 2x1 "
          "event flight 0 600 (-2,1)-(6,0)"},
     };
@@ -317,8 +344,9 @@ TEST(DayFiles, BothKindsReadAlikeInTheThreeSpellings) {
             EXPECT_EQ(summary(s), kind.want) << file;
         }
     }
-    // 1365 CRNG units: 1365 x 60 / 16384 steps a second, as a scene's (and
-    // 2048 are 7.5, 8192 are 30).
+    // The worlds file's 1365 are CRNG units, 1365 x 60 / 16384 steps a
+    // second as a scene's; the Maker file's 2048 and 8192 are its own,
+    // rate / 280.
 }
 
 // ---- Modes ----
@@ -347,6 +375,7 @@ TEST(DayModes, ColoursOfAModeHeldAllDayMatchTheModel) {
         {"in a hold", 0, q(22000), q(2)},
         {"at the end of a hold", 0, q(25200), q(0)},
         {"mid-fade", 0, q(30000), q(0)},
+        {"half way through a fade: 142.5 goes to 142, 127.5 to 128", 0, q(34200), q(0)},
         {"mid-fade, cycling the mixed colours", 0, q(700001, 20), q(9, 7)},
         {"on the next one's start", 0, q(43200), q(0)},
         {"in the last one's hold", 0, q(45000), q(0)},
@@ -359,7 +388,7 @@ TEST(DayModes, ColoursOfAModeHeldAllDayMatchTheModel) {
         scene::DayPlanner planner(s.day.get(), 0, c.mode);
         int in_charge = 0;
         const std::vector<Rgb> colours = mode_model(palettes(), model_keys[static_cast<size_t>(c.mode)], c.when, &in_charge);
-        const std::vector<Rgb> want = cycled(colours, palettes()[static_cast<size_t>(in_charge)], c.t);
+        const std::vector<Rgb> want = cycled(colours, palettes()[static_cast<size_t>(in_charge)], c.t, Kind::maker);
         Palette got;
         scene::day_palette_at(s, planner, make_fraction(static_cast<int64_t>(c.t.num), static_cast<int64_t>(c.t.den)),
                               make_fraction(static_cast<int64_t>(c.when.num), static_cast<int64_t>(c.when.den)), false,
@@ -497,7 +526,7 @@ TEST(DayPlan, AFadeBetweenModesMixesTheirColoursWithTheEarlierOnesCycles) {
                 const std::vector<Rgb> b = mode_model(palettes(), model_keys[static_cast<size_t>(st.next)], when, &to_charge);
                 const Q g{when.num - st.fade_start * when.den, (st.end - st.fade_start) * when.den};
                 const Q t = q(5, 3);
-                const std::vector<Rgb> want = cycled(mixed(a, b, g), palettes()[static_cast<size_t>(from_charge)], t);
+                const std::vector<Rgb> want = cycled(mixed(a, b, g, Kind::maker), palettes()[static_cast<size_t>(from_charge)], t, Kind::maker);
                 Palette got;
                 scene::day_palette_at(s, planner, make_fraction(5, 3),
                                       make_fraction(static_cast<int64_t>(when.num), static_cast<int64_t>(when.den)),
@@ -561,14 +590,39 @@ TEST(DayEvents, AnOverlayIsDrawnOnItsLineAtChosenMoments) {
         scene::day_pixels(s, state, &pixels);
         EXPECT_EQ(pixels, model({c.offset.num, c.offset.den * 1000})) << c.what;
     }
-    // Over at its end; nothing drawn before its start.
-    for (const int64_t when : {flight->start + 1000, flight->start - 1}) {
-        bool drawn = false;
-        for (const scene::PlacedOverlay& placed : scene::day_state_at(s, planner, make_fraction(when, 1)).overlays) {
-            drawn = drawn || placed.x != 100;  // the long one stands still at (100, 100), off the picture
+    // Shown up to and including its end second, standing at its end (5, -1)
+    // through it; over after it, and nothing drawn before its start.
+    struct Shown {
+        Q offset;
+        bool drawn;
+    };
+    for (const Shown& c : {Shown{q(1000), true}, Shown{q(19999, 20), true}, Shown{q(1001), false},
+                           Shown{q(-1, 10), false}}) {
+        const Q when{flight->start * c.offset.den + c.offset.num, c.offset.den};
+        std::string flights;
+        for (const scene::PlacedOverlay& placed :
+             scene::day_state_at(s, planner, make_fraction(static_cast<int64_t>(when.num), static_cast<int64_t>(when.den)))
+                 .overlays) {
+            // The long one stands still at (100, 100), off the picture.
+            if (placed.x != 100) flights += std::to_string(placed.x) + "," + std::to_string(placed.y);
         }
-        EXPECT_FALSE(drawn) << when;
+        EXPECT_EQ(flights, c.drawn ? "5,-1" : "") << static_cast<double>(c.offset.num) / static_cast<double>(c.offset.den);
     }
+}
+
+TEST(DayEvents, AnOverlayIndexWithoutAColourIsTransparent) {
+    // -1, and 9 past every palette's four colours, leave the picture below
+    // them, as 0 does; the overlay stands still at (0, 0) for 40000 s.
+    const scene::Scene s = read_text(overlay_file(
+        R"([{"id": 1, "name": "o", "width": 4, "height": 2, "pixels": [-1, 3, 9, 0, 2, -1, 2, 1]}])",
+        R"([{"name": "e", "durationSeconds": 40000, "overlayId": 1, "startPosition": {"x": 0, "y": 0},
+             "endPosition": {"x": 0, "y": 0}}])"));
+    scene::DayPlanner planner(s.day.get(), 2);
+    ASSERT_FALSE(planner.plan(0).events.empty());
+    const int64_t shown = planner.plan(0).events[0].start + 100;
+    std::vector<uint8_t> pixels;
+    scene::day_pixels(s, scene::day_state_at(s, planner, make_fraction(shown, 1)), &pixels);
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{0, 3, 2, 3}));
 }
 
 TEST(DayChanges, NothingChangesBeforeTheNextChangeAndSomethingDoesThen) {
@@ -693,7 +747,7 @@ TEST(DayClock, TheColoursFollowTheKeys) {
     EXPECT_EQ(day_ns, (74600 + 1080) * S);
     int in_charge = 0;
     const std::vector<Rgb> want =
-        cycled(timeline_model(palettes(), keys, q(74600 + 1080), &in_charge), palettes()[2], q(3, 2));
+        cycled(timeline_model(palettes(), keys, q(74600 + 1080), &in_charge), palettes()[2], q(3, 2), Kind::worlds);
     Palette got;
     scene::day_palette_at(s, planner, scene::seconds_from_ns(cycles.scene_ns(now)), scene::seconds_from_ns(day_ns), false,
                           &got);
@@ -862,10 +916,6 @@ struct BadDay {
     const char* reason;
 };
 
-std::string overlay_file(const std::string& overlays, const std::string& events) {
-    return maker_file("[]", ", \"overlays\": " + overlays + ", \"events\": " + events);
-}
-
 class BadDayFile : public ::testing::TestWithParam<BadDay> {};
 
 TEST_P(BadDayFile, IsRefusedWithOneLine) {
@@ -904,8 +954,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "paletteInfos": [{"id": 1, "name": "p", "colors": [[0,0,0],[1,1,1]]}]}})",
                "palette \"p\" has 2 colours, but the pixels use colour 3"},
         BadDay{"overlay_uses_more_colours_than_a_palette",
-               overlay_file(R"([{"id": 1, "name": "o", "width": 1, "height": 1, "pixels": [9]}])", "[]"),
-               "palette \"dawn\" has 4 colours, but the pixels use colour 9"},
+               R"({"format": {"version": 2}, "data": {"width": 1, "height": 1, "pixels": [0],
+                   "paletteInfos": [{"id": 1, "name": "few", "colors": [[0,0,0],[1,1,1]]},
+                                    {"id": 2, "name": "many", "colors": [[0,0,0],[1,1,1],[2,2,2],[3,3,3]]}],
+                   "overlays": [{"id": 1, "name": "o", "width": 1, "height": 1, "pixels": [3]}]}})",
+               "palette \"few\" has 2 colours, but the pixels use colour 3"},
+        BadDay{"picture_pixel_of_no_colour",
+               R"({"format": {"version": 2}, "data": {"width": 2, "height": 1, "pixels": [0, -1],
+                   "paletteInfos": [{"id": 1, "name": "p", "colors": [[0,0,0]]}]}})",
+               "a pixel -1 is not in 0..255 at byte 77"},
+        BadDay{"overlay_pixel_below_no_colour",
+               overlay_file(R"([{"id": 1, "name": "o", "width": 2, "height": 1, "pixels": [-1, -2]}])", "[]"),
+               "a pixel -2 is not in -1..255"},
         BadDay{"unknown_version", R"({"format": {"version": 3, "type": "x"}, "data": {}})",
                "the Living Worlds Maker file is of format version 3; version 2 is read"},
         BadDay{"version_as_text", R"({"format": {"version": "1.0"}, "data": {}})", "format version 1.0;"},

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "scene/clock.h"
 #include "scene/scene.h"
 
 namespace {
@@ -281,6 +282,47 @@ TEST(Stepping, NextStepIsTheFirstChangeOfAnyStepwiseRange) {
     }
     // Only ranges that change between steps: none to wait for.
     EXPECT_FALSE(scene::next_step_after(scene_of({s.ranges[2]}), make_fraction(0, 1), &next));
+}
+
+TEST(Stepping, AStartedStepShowsAtOnceAndAWholeOneAtItsInstant) {
+    // 4 entries at 10 steps a second, counted as ceil(10 t): a step shows as
+    // soon as it has started, and at 0.1 s, where 10 t is whole, the shift
+    // is 1 itself.
+    Range started = span(0, 3, make_fraction(10, 1));
+    started.started_steps_show = true;
+    const Fraction ns = make_fraction(1, 1000000000);
+    struct Case {
+        Fraction t;
+        int64_t shift;
+    };
+    for (const Case& c : {Case{make_fraction(0, 1), 0}, Case{ns, 1}, Case{make_fraction(1, 20), 1},
+                          Case{make_fraction(1, 10), 1}, Case{make_fraction(1, 10) + ns, 2},
+                          Case{make_fraction(3, 10), 3}, Case{make_fraction(9, 20), 1}, Case{make_fraction(60, 1), 0}}) {
+        EXPECT_EQ(scene::position_at(started, c.t).held, c.shift) << c.t.num << "/" << c.t.den;
+        EXPECT_EQ(scene::steps_at(started, c.t) % 4, c.shift);
+    }
+    // A player waking at each next step, from the start at wall time 5 s
+    // at half speed: it wakes once a step, and each wake shows the new
+    // shift while the nanosecond before still shows the old one.
+    const scene::Scene s = scene_of({started});
+    scene::SceneClock clock;
+    constexpr int64_t S = 1000000000;
+    clock.start(5 * S);
+    clock.set_speed(make_fraction(1, 2), 5 * S);
+    auto shown = [&](int64_t wall) {
+        return scene::position_at(started, scene::seconds_from_ns(clock.scene_ns(wall))).held;
+    };
+    int64_t now = 5 * S;
+    int wakes = 0;
+    while (now < 7 * S) {
+        const int64_t next = clock.next_step_wall_ns(s, now);
+        ASSERT_GT(next, now);
+        EXPECT_EQ(shown(next - 1), shown(now)) << next;
+        EXPECT_EQ(shown(next), (shown(now) + 1) % 4) << next;
+        now = next;
+        ++wakes;
+    }
+    EXPECT_EQ(wakes, 11) << "the steps that start at 0, 0.1, ..., 1 s of the scene's time";
 }
 
 TEST(Stepping, AFrameStartingOnAStepShowsTheStateThatHoldsDuringIt) {

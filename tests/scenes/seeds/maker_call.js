@@ -6,7 +6,7 @@ LivingWorld({"format": {"version": 2, "type": "living-world"},
    {"id": 10, "name": "dawn", "colors": [[0,0,0],[80,40,40],[200,120,80],[255,200,150]], "cycles": [{"low": 1, "high": 3, "rate": 2048, "reverse": 0}]},
    {"id": 11, "name": "noon", "colors": [[0,0,0],[60,120,200],[120,180,255],[255,255,255]], "cycles": []},
    {"id": 12, "name": "storm", "colors": [[0,0,0],[30,30,40],[60,60,80],[150,150,170]], "cycles": [{"low": 2, "high": 3, "rate": 8192, "reverse": 0}]}],
-  "overlays": [{"id": 1, "name": "bird", "width": 2, "height": 1, "pixels": [0, 3]}],
+  "overlays": [{"id": 1, "name": "bird", "width": 2, "height": 1, "pixels": [-1, 3]}],
   "events": [{"id": 5, "name": "flight", "durationSeconds": 600, "overlayId": 1,
               "startPosition": {"x": -2, "y": 1}, "endPosition": {"x": 6, "y": 0}}],
   "modes": [
