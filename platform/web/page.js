@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The page's rooms, each at an address of its own and one shown at a time:
 // the gallery (the front, the page's plain address), the player
-// (?play=samples/NAME, or a file of the person's own), and the viewer
-// (?viewer, and today's links ?picture=, ?scene= and ?args=). Going to a
+// (?play=samples/NAME, or a file of the person's own), the studio
+// (?studio, ?studio=samples/NAME), and the viewer (?viewer, and today's
+// links ?picture=, ?scene= and ?args=). Going to a
 // room is a new entry in the browser's history, so its Back goes from room
 // to room; a link within the page goes there without loading the page
 // again. A file dropped anywhere goes to the room shown.
 import { galleryRoom } from './gallery_room.js';
 import { playerRoom } from './player_room.js';
+import { studioRoom } from './studio_room.js';
 import { viewerRoom } from './viewer_room.js';
 
 // Tried in order: the first room that takes the address shows it. A new
 // room is one more entry here and a <section> of index.html: its element,
 // name and title, takes(params), enter(params, page, line, lastPath),
 // leave(), and dropped(file) for a file dropped on it.
-const ROOMS = [playerRoom, viewerRoom, galleryRoom];
+const ROOMS = [playerRoom, studioRoom, viewerRoom, galleryRoom];
 
 let shown = null;
 // The sample the player showed last, whose card the gallery focuses.
@@ -61,6 +63,11 @@ const page = {
     page.go('?file=' + encodeURIComponent(file.name));
   },
   played(path) { lastPath = path; },
+  // The studio, on a sample or on a file of the person's own.
+  edit(path, file) {
+    if (file) studioRoom.hold(file);
+    page.go(file ? '?studio' : '?studio=' + path);
+  },
 };
 
 function route(line) {

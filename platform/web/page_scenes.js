@@ -104,6 +104,11 @@ export function showWork(target, name, work, fresh, roomHandlers) {
   return token;
 }
 
+// The studio's day at exactly `seconds` since midnight.
+export function setWorkDay(seconds) {
+  if (playing) screenWorker().postMessage({ type: 'studio-set-day', token, seconds });
+}
+
 // The studio's chosen entries blink in its showing (none: an empty list).
 export function blinkEntries(entries) {
   if (playing) screenWorker().postMessage({ type: 'studio-blink', token, entries });

@@ -24,7 +24,9 @@
 // 'set-pace', token, seconds}, {type: 'close'}, {type: 'keys', id}; for the
 // studio {type: 'studio-read', id, bytes, decoded}, {type: 'studio-show',
 // token, target, numbers, bytes, fresh, daySeconds, mode}, {type:
-// 'studio-blink', token, entries}, {type: 'studio-day-state', id, seconds};
+// 'studio-blink', token, entries}, {type: 'studio-day-state', id, seconds},
+// {type: 'studio-write', id, format, numbers, bytes}, {type: 'studio-set-day',
+// token, seconds};
 // and for
 // scripts {type: 'seek', id, ns}, {type: 'pixels', id}, {type: 'state',
 // id}, {type: 'viewer-readback', seq}. To the page: {type:
@@ -353,6 +355,27 @@ async function onSceneMessage(m) {
       blinking = m.entries && m.entries.length ? m.entries : null;
       blinkFrom = performance.now();
       if (playing) { present(); schedule(); }
+      break;
+    case 'studio-write': {
+      const numbers = module._malloc(m.numbers.length * 8);
+      module.HEAPF64.set(m.numbers, numbers >> 3);
+      const bytes = pass(m.bytes);
+      const format = pass(new TextEncoder().encode(m.format + '\0'));
+      const ok = module._tw_studio_write(numbers, m.numbers.length, bytes, m.bytes.length, format) !== 0;
+      module._free(numbers); module._free(bytes); module._free(format);
+      const text = module.UTF8ToString(module._tw_studio_message());
+      if (ok) {
+        postMessage({ type: 'reply', id: m.id, ok, notes: text.split('\n').filter(Boolean), bytes: studioOut().bytes });
+      } else {
+        postMessage({ type: 'reply', id: m.id, ok, message: text });
+      }
+      break;
+    }
+    case 'studio-set-day':
+      if (playing && m.token === sceneToken) {
+        module._tw_studio_set_day(m.seconds, wallNs());
+        changed();
+      }
       break;
     case 'studio-day-state':
       module._tw_studio_day_state(m.seconds);

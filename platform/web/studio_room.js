@@ -11,7 +11,7 @@
 // kept in the browser's storage; saving writes the file with the scene
 // player's writers and offers it as a download.
 import { askScene, baseName, blinkEntries, closeScene, dayTime, fetchSample, giveCanvas, scenePlaying,
-         sendKey, setDay, setPace, showWork } from './page_scenes.js';
+         sendKey, setPace, setWorkDay, showWork } from './page_scenes.js';
 import { decodePicture } from './page_pictures.js';
 import { galleryPieces } from './gallery_room.js';
 import { History, LIMITS, copyWork, exchangeEntries, keep, kept, loadKept, paletteOf, rateFromText, rateText,
@@ -26,6 +26,9 @@ const BLINK_MS = 2000;
 const CELL = 20;
 // A day played in two minutes.
 const FAST_DAY_S = 120;
+// A new range's rate, steps a second: one that IFF's and Canvas Cycle's
+// units both hold exactly (2048 in CRNG's, 2100 in Canvas Cycle's).
+const NEW_RATE = { num: 15, den: 2 };
 const MOTION = { cycle: 0, swing: 1, backAndForth: 2, sineQuarter: 3, sineHalf: 4 };
 
 const $ = (id) => document.getElementById(id);
@@ -148,7 +151,7 @@ function start(made, from, isSaved) {
   store();
 }
 
-async function openSample(path) {
+async function openSample(path, options = {}) {
   let bytes;
   try {
     bytes = await fetchSample(path);
@@ -156,10 +159,11 @@ async function openSample(path) {
     say(error.message, true);
     return false;
   }
-  return openBytes(baseName(path), bytes, path);
+  return openBytes(baseName(path), bytes, path, options);
 }
 
 async function openFile(file) {
+  if (!file) return false;
   if (file.size > MAX_FILE) {
     say(`${file.name}: too large (above 64 MiB)`, true);
     return false;
@@ -186,7 +190,6 @@ function show(fresh = false) {
   showWork('studio', w.name, message, fresh, {
     opened(m) {
       if (!m.ok) { say(m.message, true); return; }
-      screen.width = m.width;
       screen.dataset.shape = `${m.shapeX}:${m.shapeY}`;
       sizeScreen();
       took(m);
@@ -274,6 +277,9 @@ const span = () => [Math.min(anchor, focus), Math.max(anchor, focus)];
 const hex = (colours, i) => '#' + [0, 1, 2].map((c) => colours[i * 3 + c].toString(16).padStart(2, '0')).join('');
 
 function setColour(index, text, key) {
+  // The entry shows its new colour, not the blink.
+  clearTimeout(blinkTimer);
+  blinkEntries([]);
   const match = /^#?([0-9a-f]{6})$/i.exec(text.trim());
   if (!match) {
     say(`${text} is not a colour: type six hex digits, as #1a2b3c`);
@@ -313,7 +319,7 @@ function addRange() {
   if (edited().ranges.length >= LIMITS.ranges) { say(`The studio holds at most ${LIMITS.ranges} ranges a palette`); return; }
   edit((w) => {
     const ranges = paletteOf(w, editing).ranges;
-    ranges.push({ entries, motion: MOTION.cycle, reverse: false, num: 10, den: 1, swing: 0,
+    ranges.push({ entries, motion: MOTION.cycle, reverse: false, num: NEW_RATE.num, den: NEW_RATE.den, swing: 0, started: false,
                   origin: picks.length >= 2 ? 'DRNG' : 'CRNG', on: true });
     setPaletteRanges(w, editing, ranges);
   });
@@ -387,7 +393,10 @@ async function addKey() {
   const reply = await askScene({ type: 'studio-day-state', seconds: at });
   const copied = stateFromNumbers(reply.numbers);
   edit((c) => {
-    if (!c.day) c.day = { timeline: true, name: '', palettes: [], modes: [{ name: 'day', keys: [] }], overlays: [], events: [] };
+    if (!c.day) {
+      c.day = { timeline: true, rounding: 0, name: '', palettes: [], modes: [{ name: 'day', keys: [] }], overlays: [],
+                events: [] };
+    }
     const palette = { name: `key ${dayTime(at * 1e9).replace(':', '')}`, coloursGiven: c.colours,
                       colours: copied.colours, ranges: copied.ranges };
     c.day.palettes.push(palette);
@@ -452,7 +461,7 @@ function editBase() {
 
 function scrubTo(seconds) {
   scrub = ((Math.round(seconds) % 86400) + 86400) % 86400;
-  setDay(scrub);
+  setWorkDay(scrub);
   clockBox.textContent = dayTime(scrub * 1e9);
   drawTimeline();
 }
@@ -1124,8 +1133,7 @@ function studioApi() {
     pixels: () => askScene({ type: 'pixels' }),
     seek: (ns) => askScene({ type: 'seek', ns }),
     kept,
-    // For scripts: the moment the preview last changed after an edit.
-    presentedAfter: () => askScene({ type: 'state' }),
+    scrubTo: (seconds) => scrubTo(seconds),
   };
 }
 
@@ -1146,32 +1154,29 @@ async function enter(params, page) {
   giveCanvas('studio', screen);
   fillSamples();
   const wanted = params.get('studio');
-  const keptWork = await loadKept();
-  if (!active) return;
   const path = wanted && SAMPLE_PATH.test(wanted) ? wanted : null;
-  if (wanted && !path) {
-    say('The address can name only the page\'s own samples (samples/NAME).', true);
-  }
-  if (keptWork && keptWork.work && (!path || keptWork.source === path)) {
+  if (wanted && !path) say('The address can name only the page\'s own samples (samples/NAME).', true);
+  const file = held;
+  held = null;
+  if (!history) {
     // The work as it was left: a reload or a tab closed loses nothing.
-    start(keptWork.work, keptWork.source, keptWork.saved);
-    window.tintwave.studio.restored = true;
-  } else if (path) {
-    if (keptWork && keptWork.work && !keptWork.saved) {
-      // Unsaved work of another file: it stays until the person says.
-      start(keptWork.work, keptWork.source, false);
-      await openSample(path);
-    } else {
-      await openBytes(baseName(path), await fetchSample(path).catch((e) => { say(e.message, true); return null; }) ||
-                      new Uint8Array(0), path, { ask: false });
+    const keptWork = await loadKept();
+    if (!active) return;
+    if (keptWork && keptWork.work) {
+      start(keptWork.work, keptWork.source, keptWork.saved);
+      window.tintwave.studio.restored = true;
     }
-  } else if (!history) {
-    await openSample('samples/harbour.lbm');
   } else {
     show(true);
     draw();
   }
-  window.tintwave.studio.ready = true;
+  // Another file asked for: opened, asking first when the work has edits
+  // not saved.
+  if (file) await openFile(file);
+  else if (path && path !== source) await openSample(path);
+  else if (!history) await openSample('samples/harbour.lbm', { ask: false });
+  if (active && source && SAMPLE_PATH.test(source) && source !== wanted) router.rename('?studio=' + source);
+  if (active) window.tintwave.studio.ready = true;
 }
 
 function leave() {
@@ -1184,7 +1189,10 @@ function leave() {
   state = null;
 }
 
+let held = null;   // a file of the person's own, from the player's Edit
+
 export const studioRoom = {
+  hold(file) { held = file; },
   name: 'studio',
   element: room,
   title: 'Tintwave · Studio',

@@ -7,13 +7,15 @@
 // overlay's):
 //
 //   width height colours aspect_x aspect_y, 768 colour components,
-//   ranges, has_day, and for a day: timeline, name, the palettes (name,
+//   ranges, has_day, and for a day: timeline, fade_rounding, name, the
+//   palettes (name,
 //   colours_given, 768 components, ranges), the modes (name, keys: start
 //   end palette), the overlays (name width height) and the events (name
 //   overlay duration start_x start_y end_x end_y).
 //
 // A list is its length and then its items; a range is its entries, motion,
-// reverse, rate (numerator, denominator), swing_half and origin; a text is
+// reverse, rate (numerator, denominator), swing_half, started_steps_show
+// and origin; a text is
 // its byte count and then its bytes.
 #include <emscripten.h>
 
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/scene_writer.h"
 #include "formats/source_image.h"
 #include "opening/opening.h"
 #include "platform/web/scene_player.h"
@@ -62,6 +65,7 @@ struct Out {
             number(static_cast<double>(r.rate.num));
             number(static_cast<double>(r.rate.den));
             number(r.swing_half);
+            number(r.started_steps_show ? 1 : 0);
             text(r.origin);
         }
     }
@@ -110,6 +114,7 @@ struct In {
             // The stepping is exact up to 2^24 steps a second.
             if (scene::Fraction{1 << 24, 1} < r.rate) bad("a rate above 16777216 steps a second");
             r.swing_half = static_cast<int>(whole(0, 1 << 20, "a swing"));
+            r.started_steps_show = whole(0, 1, "a range's stepping") != 0;
             r.origin = text();
         }
         return list;
@@ -136,6 +141,7 @@ void put_scene(const scene::Scene& s) {
     if (!s.day) return;
     const scene::Day& day = *s.day;
     out.number(day.timeline ? 1 : 0);
+    out.number(static_cast<double>(day.fade_rounding));
     out.text(day.name);
     out.number(static_cast<double>(day.palettes.size()));
     for (const scene::DayPalette& p : day.palettes) {
@@ -190,6 +196,8 @@ scene::Scene take_scene(In& in) {
     if (in.whole(0, 1, "the day") == 0) return s;
     auto day = std::make_shared<scene::Day>();
     day->timeline = in.whole(0, 1, "the day's kind") != 0;
+    day->fade_rounding = static_cast<scene::FadeRounding>(
+        in.whole(0, static_cast<int64_t>(scene::FadeRounding::nearest_even), "the day's rounding"));
     day->name = in.text();
     day->palettes.resize(static_cast<size_t>(in.whole(1, 4096, "the day's palettes")));
     for (scene::DayPalette& p : day->palettes) {
@@ -299,6 +307,61 @@ EMSCRIPTEN_KEEPALIVE void tw_studio_day_state(double seconds) {
         scene::day_state_at(s, web::shown_showing().planner(), scene::make_fraction(static_cast<int64_t>(seconds), 1));
     out.colours(state.colours);
     out.ranges(state.ranges);
+}
+
+// Puts the day of the work shown at exactly `seconds` since midnight of
+// the day it stands in (the studio's scrubber), running at the pace it ran
+// and paused or not as it was, so that a still preview shows the very
+// moment the exporter's --time gives.
+EMSCRIPTEN_KEEPALIVE void tw_studio_set_day(double seconds, double wall_ns) {
+    showing::Showing& showing = web::shown_showing();
+    if (!showing.has_day() || !(seconds >= 0 && seconds < scene::DAY_SECONDS)) return;
+    scene::DayClock& day = showing.day_clock();
+    const int64_t wall = static_cast<int64_t>(wall_ns);
+    const int64_t now = day.day_ns(wall);
+    const int64_t midnight = static_cast<int64_t>(scene::floor_div(now, scene::DAY_NS)) * scene::DAY_NS;
+    const bool paused = day.paused();
+    const int64_t length = day.day_length();
+    const bool fast = day.fast();
+    day.start(midnight + static_cast<int64_t>(seconds) * scene::NS_PER_S, length, wall);
+    if (fast) day.switch_pace(wall);
+    day.set_paused(paused, wall);
+}
+
+// Writes the work (its numbers and all its bytes) as a file of `format`:
+// "ilbm", "canvas" (Canvas Cycle JSON), "worlds" or "bmp" (the viewer's
+// own picture), with the writers the host's tools use, each of which reads
+// its file back before it gives it. 1 with the file in tw_studio_bytes and
+// the writer's notes (one a line) in tw_studio_message; 0 with the one
+// line that says why the format cannot hold the work.
+EMSCRIPTEN_KEEPALIVE int tw_studio_write(const double* numbers, int count, const uint8_t* bytes, size_t byte_count,
+                                         const char* format) {
+    message.clear();
+    take_pixels(bytes, byte_count);
+    try {
+        In in{numbers, numbers + count};
+        const scene::Scene s = take_scene(in);
+        const std::string kind = format;
+        formats::Written written;
+        if (kind == "ilbm") {
+            written = formats::write_ilbm(s);
+        } else if (kind == "canvas") {
+            written = formats::write_canvas_cycle(s);
+        } else if (kind == "worlds") {
+            written = formats::write_worlds(s);
+        } else if (kind == "bmp") {
+            written = opening::write_viewer_picture(s);
+        } else {
+            formats::fail("the page does not write " + kind + " files");
+        }
+        out = Out{};
+        out.bytes = std::move(written.bytes);
+        for (const std::string& note : written.notes) message += note + "\n";
+    } catch (const std::exception& error) {
+        message = error.what();
+        return 0;
+    }
+    return 1;
 }
 
 }  // extern "C"

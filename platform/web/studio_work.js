@@ -36,7 +36,7 @@ function putRanges(out, ranges, onlyOn) {
   const list = onlyOn ? ranges.filter((r) => r.on) : ranges;
   out.push(list.length);
   for (const r of list) {
-    out.push(r.entries.length, ...r.entries, r.motion, r.reverse ? 1 : 0, r.num, r.den, r.swing);
+    out.push(r.entries.length, ...r.entries, r.motion, r.reverse ? 1 : 0, r.num, r.den, r.swing, r.started ? 1 : 0);
     putText(out, r.origin);
   }
 }
@@ -49,7 +49,7 @@ export function workNumbers(work) {
   const day = work.day;
   out.push(day ? 1 : 0);
   if (day) {
-    out.push(day.timeline ? 1 : 0);
+    out.push(day.timeline ? 1 : 0, day.rounding);
     putText(out, day.name);
     out.push(day.palettes.length);
     for (const p of day.palettes) {
@@ -99,8 +99,9 @@ class Reader {
     const list = [];
     for (let i = 0, count = this.next(); i < count; i++) {
       const entries = this.take(this.next());
-      const [motion, reverse, num, den, swing] = this.take(5);
-      list.push({ entries, motion, reverse: reverse !== 0, num, den, swing, origin: this.text(), on: true });
+      const [motion, reverse, num, den, swing, started] = this.take(6);
+      list.push({ entries, motion, reverse: reverse !== 0, num, den, swing, started: started !== 0, origin: this.text(),
+                  on: true });
     }
     return list;
   }
@@ -113,7 +114,8 @@ export function workFromNumbers(name, numbers, bytes) {
   const work = { name, width, height, colours, aspectX, aspectY, palette: r.colours(), ranges: r.ranges(),
                  pixels: bytes.slice(0, width * height), day: null };
   if (r.next() === 1) {
-    const day = { timeline: r.next() === 1, name: r.text(), palettes: [], modes: [], overlays: [], events: [] };
+    const day = { timeline: r.next() === 1, rounding: r.next(), name: r.text(), palettes: [], modes: [], overlays: [],
+                  events: [] };
     for (let i = 0, count = r.next(); i < count; i++) {
       day.palettes.push({ name: r.text(), coloursGiven: r.next(), colours: r.colours(), ranges: r.ranges() });
     }

@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: MIT
+// The studio room in Chromium, against the host's programs on the files it
+// saves: a range dragged across the grid and one picked out of order saved
+// as ILBM (tintwave-play --info lists a CRNG and a DRNG); a colour edit, its
+// undo back to the same pixels, and a reload that keeps the work; day keys
+// saved as a worlds file, which tintwave-export shows at a time of day as
+// the studio did; indexed PNG and GIF with their palettes, and the files the
+// studio refuses, which leave the work as it was.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { SHOTS_DIR, WAIT_MS, WEB_DIR, pageSession, tempDir } from './support.mjs';
+
+const session = pageSession();
+before(async () => {
+  await session.open();
+  fs.mkdirSync(SHOTS_DIR, { recursive: true });
+});
+after(session.close);
+
+const PLAY = process.env.TINTWAVE_PLAY || path.join(WEB_DIR, '..', 'tintwave-play');
+const EXPORT = process.env.TINTWAVE_EXPORT || path.join(WEB_DIR, '..', 'tintwave-export');
+const PYTHON = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+
+function run(program, args) {
+  const result = spawnSync(program, args, { timeout: WAIT_MS, env: { PATH: process.env.PATH } });
+  return { out: result.stdout.toString(), err: result.stderr.toString(), status: result.status };
+}
+
+// A new tab in the studio, in a browser context of its own (its own
+// storage), its downloads going to dir.
+async function studio(query, dir = null) {
+  const context = await session.chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1280, height: 900 });
+  if (dir) {
+    const cdp = await session.chromium.browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir, browserContextId: context.id });
+  }
+  await page.goto(session.server.url + 'index.html' + query);
+  await ready(page);
+  return page;
+}
+const ready = (page) => page.waitForFunction(() => window.tintwave.studio && window.tintwave.studio.ready);
+const line = (page) => page.$eval('#studio-line', (n) => n.textContent);
+
+// The middle of a palette entry's cell on the screen.
+async function cell(page, entry) {
+  const box = await (await page.$('#studio-grid')).boundingBox();
+  return { x: box.x + ((entry % 16) + 0.5) * box.width / 16, y: box.y + (Math.floor(entry / 16) + 0.5) * box.height / 16 };
+}
+
+async function save(page, dir, name, format) {
+  await page.select('#studio-format', format);
+  await page.$eval('#studio-name', (field, n) => { field.value = n; }, name);
+  await page.evaluate(() => { document.getElementById('studio-line').textContent = ''; });
+  await page.click('#studio-save');
+  const file = path.join(dir, name);
+  await page.waitForFunction((n) => document.getElementById('studio-line').textContent.startsWith('Saved ' + n) ||
+                             document.getElementById('studio-line').textContent.startsWith(n + ':'), {}, name);
+  for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+  return file;
+}
+
+// The canvas's pixels with the scene at time 0 and the day at `seconds`.
+async function shotAt(page, seconds) {
+  return page.evaluate(async (s) => {
+    await window.tintwave.studio.seek(0);
+    window.tintwave.studio.scrubTo(s);
+    await window.tintwave.studio.state();
+    const shot = await window.tintwave.studio.pixels();
+    return { width: shot.width, height: shot.height, pixels: Array.from(shot.pixels) };
+  }, seconds);
+}
+
+test('a range dragged across the grid and one picked out of order, saved as ILBM, as tintwave-play lists them', async () => {
+  const dir = tempDir();
+  const page = await studio('?studio=samples/harbour.lbm', dir);
+  const before = await page.evaluate(() => window.tintwave.studio.work.ranges.length);
+  // Drag from entry 16 to entry 31, then the new range.
+  const from = await cell(page, 16);
+  const to = await cell(page, 31);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 5 });
+  await page.mouse.up();
+  await page.click('#studio-add-range');
+  // Its rate, typed as a decimal.
+  const rate = `#studio-ranges li:nth-child(${before + 1}) .range-rate`;
+  await page.click(rate, { clickCount: 3 });
+  await page.type(rate, '7.5');
+  await page.keyboard.press('Tab');
+  // Entries picked in this order by Ctrl+click, then R.
+  await page.keyboard.down('Control');
+  for (const entry of [40, 35, 38]) {
+    const c = await cell(page, entry);
+    await page.mouse.click(c.x, c.y);
+  }
+  await page.keyboard.up('Control');
+  await page.focus('#studio-grid');
+  await page.keyboard.press('r');
+  const ranges = await page.evaluate(() => window.tintwave.studio.work.ranges.slice(-2));
+  assert.deepEqual(ranges.map((r) => [r.entries, r.num / r.den]),
+                   [[Array.from({ length: 16 }, (_, i) => 16 + i), 7.5], [[40, 35, 38], 7.5]]);
+  await page.screenshot({ path: path.join(SHOTS_DIR, 'studio-1280x900.png') });
+
+  const file = await save(page, dir, 'mine.lbm', 'ilbm');
+  assert.match(await line(page), /^Saved mine\.lbm \(IFF ILBM/);
+  const info = run(PLAY, ['--info', file]);
+  assert.equal(info.status, 0, info.err);
+  assert.match(info.out, /entries 16-31 \(16\), 7\.500 steps\/s, forward, from CRNG/);
+  assert.match(info.out, /entries 40,35,38 \(3\), 7\.500 steps\/s, forward, from DRNG/);
+  assert.match(info.out, new RegExp(`${before + 2} ranges`));
+  // Canvas Cycle JSON holds no picked range: one line, and no download.
+  await page.select('#studio-format', 'canvas');
+  await page.$eval('#studio-name', (field) => { field.value = 'mine.json'; });
+  await page.click('#studio-save');
+  await page.waitForFunction(() => /^mine\.json: /.test(document.getElementById('studio-line').textContent));
+  assert.match(await line(page), /ILBM/);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(fs.existsSync(path.join(dir, 'mine.json')), false, 'a failed save left a download');
+  await page.browserContext().close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('a colour edit changes the pixels, undo gives back the same bytes, and a reload keeps the work', async () => {
+  const page = await studio('?studio=samples/lake.bmp');
+  await page.evaluate(() => window.tintwave.studio.seek(0));
+  const first = await page.evaluate(async () => Array.from((await window.tintwave.studio.pixels()).pixels));
+  // The entry of the picture's first pixel, a new colour typed.
+  const entry = await page.evaluate(() => window.tintwave.studio.work.pixels[0]);
+  const c = await cell(page, entry);
+  await page.mouse.click(c.x, c.y);
+  await page.click('#studio-hex', { clickCount: 3 });
+  await page.type('#studio-hex', '#ff00ff');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.tintwave.studio.saved === false);
+  const edited = await page.evaluate(async () => Array.from((await window.tintwave.studio.pixels()).pixels));
+  assert.deepEqual(edited.slice(0, 3), [255, 0, 255], 'the first pixel shows the new colour');
+  await page.focus('#studio-grid');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('z');
+  await page.keyboard.up('Control');
+  await page.evaluate(() => window.tintwave.studio.seek(0));
+  const undone = await page.evaluate(async () => Array.from((await window.tintwave.studio.pixels()).pixels));
+  assert.ok(undone.length === first.length && undone.every((v, i) => v === first[i]), 'undo gave other pixels');
+  // Redo, and the work survives a reload.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('y');
+  await page.keyboard.up('Control');
+  await page.evaluate(() => window.tintwave.studio.kept());
+  await page.reload();
+  await ready(page);
+  const kept = await page.evaluate(() => ({ restored: window.tintwave.studio.restored,
+    colour: Array.from(window.tintwave.studio.work.palette.slice(3 * window.tintwave.studio.work.pixels[0],
+                                                                 3 * window.tintwave.studio.work.pixels[0] + 3)) }));
+  assert.deepEqual(kept, { restored: true, colour: [255, 0, 255] });
+  // Another sample asks first: keeping the work keeps it.
+  await page.select('#studio-sample', 'samples/harbour.lbm');
+  await page.waitForSelector('#studio-ask[open]');
+  await page.click('#studio-ask-keep');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await page.evaluate(() => window.tintwave.studio.work.name), 'lake.bmp');
+  await page.browserContext().close();
+});
+
+test('day keys saved as a worlds file: tintwave-export at a time of day shows what the studio showed', async () => {
+  const dir = tempDir();
+  const page = await studio('?studio=samples/harbour.lbm', dir);
+  // Keys at 06:00 (as it is) and 18:00 (darkened), then the worlds file.
+  for (const [time, colour] of [['06:00', null], ['18:00', '#201030']]) {
+    const seconds = Number(time.slice(0, 2)) * 3600;
+    await page.evaluate((s) => window.tintwave.studio.scrubTo(s), seconds);
+    await page.focus('#studio-timeline');
+    await page.keyboard.press('k');
+    await page.waitForFunction((s) => window.tintwave.studio.work.day &&
+      window.tintwave.studio.work.day.modes[0].keys.some((k) => k.start === s), {}, seconds);
+    if (colour) {
+      for (const entry of [0, 1, 2, 3]) {
+        const c = await cell(page, entry);
+        await page.mouse.click(c.x, c.y);
+        await page.click('#studio-hex', { clickCount: 3 });
+        await page.type('#studio-hex', colour);
+        await page.keyboard.press('Enter');
+      }
+    }
+  }
+  const file = await save(page, dir, 'harbour_day.json', 'worlds');
+  assert.match(await line(page), /^Saved harbour_day\.json \(worlds file/);
+  for (const [time, seconds] of [['12:00', 12 * 3600], ['18:00', 18 * 3600]]) {
+    const studioShot = await shotAt(page, seconds);
+    const png = path.join(dir, `${seconds}.png`);
+    const exported = run(EXPORT, ['--quiet', '--time', time, file, png]);
+    assert.equal(exported.status, 0, exported.err);
+    const read = spawnSync(PYTHON, ['-c', `
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert('RGBA')
+sys.stdout.buffer.write(im.size[0].to_bytes(4, 'little') + im.size[1].to_bytes(4, 'little') + im.tobytes())`, png]);
+    const bytes = read.stdout;
+    const width = bytes.readUInt32LE(0);
+    const height = bytes.readUInt32LE(4);
+    assert.deepEqual([studioShot.width, studioShot.height], [width, height]);
+    const theirs = bytes.subarray(8);
+    let differ = 0;
+    for (let i = 0; i < theirs.length; i++) if (theirs[i] !== studioShot.pixels[i]) differ++;
+    assert.equal(differ, 0, `at ${time}: ${differ} bytes differ from the export`);
+  }
+  await page.browserContext().close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// Pictures made by Pillow, opened by dropping them on the studio.
+function pillow(dir, script) {
+  const made = spawnSync(PYTHON, ['-c', `
+import sys
+from PIL import Image
+d = sys.argv[1]
+${script}`, dir]);
+  if (made.status !== 0) throw new Error(made.stderr.toString());
+}
+
+async function drop(page, file) {
+  const bytes = Array.from(fs.readFileSync(file));
+  await page.evaluate((name, data) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(data)], name));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, path.basename(file), bytes);
+}
+
+test('indexed PNG and GIF open with their palettes; a file refused leaves the work as it was', async () => {
+  const dir = tempDir();
+  // A 24 x 8 picture whose index is x, palette entry i = (i*10, 255-i*10, i);
+  // the same as an indexed PNG, an interlaced GIF, a true-colour PNG of 24
+  // colours, and a true-colour PNG of 300 colours.
+  pillow(dir, `
+pal = []
+for i in range(256): pal += [min(255, i * 10), max(0, 255 - i * 10), i]
+im = Image.new('P', (24, 8)); im.putpalette(pal)
+im.putdata([x for y in range(8) for x in range(24)])
+im.save(d + '/indexed.png')
+im.save(d + '/indexed.gif', interlace=True)
+im.convert('RGB').save(d + '/true.png')
+big = Image.new('RGB', (30, 10)); big.putdata([(i, 255 - i % 256, (i * 7) % 256) for i in range(300)])
+big.save(d + '/many.png')
+open(d + '/broken.lbm', 'wb').write(b'FORM\\x00\\x00\\x00\\x04ILBM')
+`);
+  const page = await studio('?studio=samples/harbour.lbm');
+  const expected = (i) => [Math.min(255, i * 10), Math.max(0, 255 - i * 10), i];
+  const CASES = [
+    { file: 'indexed.png', colours: 256 },
+    // Pillow writes the colour table as large as the colours used need.
+    { file: 'indexed.gif', colours: 32 },
+    { file: 'true.png', colours: 24 },
+  ];
+  for (const c of CASES) {
+    await drop(page, path.join(dir, c.file));
+    await page.waitForFunction((n) => window.tintwave.studio.work.name === n, {}, c.file);
+    const w = await page.evaluate(() => {
+      const work = window.tintwave.studio.work;
+      return { size: [work.width, work.height], colours: work.colours, row: Array.from(work.pixels.slice(0, 24)),
+               palette: Array.from(work.palette.slice(0, 72)) };
+    });
+    assert.deepEqual(w.size, [24, 8], c.file);
+    assert.equal(w.colours, c.colours, c.file);
+    assert.deepEqual(w.row, Array.from({ length: 24 }, (_, i) => i), c.file);
+    assert.deepEqual(w.palette, Array.from({ length: 24 }, (_, i) => expected(i)).flat(), c.file);
+  }
+  // Refused: the reader's one line, the work as it was.
+  const REFUSED = [
+    { file: 'many.png', line: /^many\.png: the picture has 300 colours, and the page keeps at most 256/ },
+    { file: 'broken.lbm', line: /^broken\.lbm: / },
+  ];
+  for (const c of REFUSED) {
+    await drop(page, path.join(dir, c.file));
+    await page.waitForFunction((f) => document.getElementById('studio-line').textContent.startsWith(f + ':'), {}, c.file);
+    assert.match(await line(page), c.line);
+    assert.equal(await page.evaluate(() => window.tintwave.studio.work.name), 'true.png', c.file);
+  }
+  await page.browserContext().close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
