@@ -9,13 +9,45 @@
 // again. A file dropped anywhere goes to the room shown.
 import { galleryRoom } from './gallery_room.js';
 import { playerRoom } from './player_room.js';
-import { studioRoom } from './studio_room.js';
 import { viewerRoom } from './viewer_room.js';
 
 // Tried in order: the first room that takes the address shows it. A new
 // room is one more entry here and a <section> of index.html: its element,
 // name and title, takes(params), enter(params, page, line, lastPath),
 // leave(), and dropped(file) for a file dropped on it.
+// The studio's scripts are fetched when its room is first entered: a first
+// visit to the gallery does not load them.
+let studioLoaded = null;
+let studioHeld = null;
+const studio = () => {
+  if (!studioLoaded) {
+    studioLoaded = import('./studio_room.js').then((m) => m.studioRoom);
+    studioLoaded.catch(() => { studioLoaded = null; });
+  }
+  return studioLoaded;
+};
+const studioRoom = {
+  name: 'studio',
+  element: document.getElementById('studio-room'),
+  title: 'Tintwave · Studio',
+  takes: (params) => params.has('studio'),
+  entered: false,
+  async enter(...args) {
+    studioRoom.entered = true;
+    const room = await studio();
+    if (!studioRoom.entered) return;
+    if (studioHeld) room.hold(studioHeld);
+    studioHeld = null;
+    room.enter(...args);
+  },
+  leave() {
+    studioRoom.entered = false;
+    if (studioLoaded) studioLoaded.then((room) => room.leave());
+  },
+  dropped(file) { studio().then((room) => room.dropped(file)); },
+  hold(file) { studioHeld = file; },
+};
+
 const ROOMS = [playerRoom, studioRoom, viewerRoom, galleryRoom];
 
 let shown = null;

@@ -7,8 +7,16 @@
 // before; what the worker says of a scene that is no longer the page's
 // (an older token) is dropped. The worker's messages about the viewer's own
 // screen go to the handler the viewer room sets. A PNG or GIF is decoded
-// in the page first (page_pictures.js), and the worker gets both.
-import { decodePicture } from './page_pictures.js';
+// in the page first (page_pictures.js, fetched with the first such file),
+// and the worker gets both.
+
+// The decoded picture of a PNG or GIF, null for any other file.
+export async function decodePicture(bytes) {
+  const png = bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47;
+  const gif = bytes[0] === 0x47 && bytes[1] === 0x49 && bytes[2] === 0x46 && bytes[3] === 0x38;
+  if (!png && !gif) return null;
+  return (await import('./page_pictures.js')).decodePicture(bytes);
+}
 
 const params = new URLSearchParams(location.search);
 // The 2D canvas, drawing only the runs of the colours that changed, by

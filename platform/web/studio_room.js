@@ -10,9 +10,8 @@
 // remapped; a day's keys on a timeline. Every edit can be undone and is
 // kept in the browser's storage; saving writes the file with the scene
 // player's writers and offers it as a download.
-import { askScene, baseName, blinkEntries, closeScene, dayTime, fetchSample, giveCanvas, scenePlaying,
-         sendKey, setPace, setWorkDay, showWork } from './page_scenes.js';
-import { decodePicture } from './page_pictures.js';
+import { askScene, baseName, blinkEntries, closeScene, dayTime, decodePicture, fetchSample, giveCanvas,
+         scenePlaying, sendKey, setPace, setWorkDay, showWork } from './page_scenes.js';
 import { galleryPieces } from './gallery_room.js';
 import { History, LIMITS, copyWork, exchangeEntries, keep, kept, loadKept, paletteOf, rateFromText, rateText,
          setPaletteRanges, spreadGradient, stateFromNumbers, workBytes, workFromNumbers,
@@ -608,8 +607,15 @@ function rangeName(r) {
   return `${list} (picked)`;
 }
 
+// The list as last drawn: made again only when a range or the choice
+// changed, so that a colour's edit does not lay the page out again.
+let drawnRanges = '';
+
 function drawRanges() {
   const { ranges } = edited();
+  const drawing = JSON.stringify([ranges, chosenRange]);
+  if (drawing === drawnRanges) return;
+  drawnRanges = drawing;
   $('studio-range-count').textContent = `${ranges.length}`;
   rangeList.replaceChildren(...ranges.map((r, i) => {
     const item = document.createElement('li');
@@ -696,13 +702,20 @@ function drawDay() {
     : `Editing ${w.day.palettes[editing].name || 'palette ' + (editing + 1)}` +
       (keysOf(w)[chosenKey] ? ` (the key at ${dayTime(keysOf(w)[chosenKey].start * 1e9)})` : '');
   $('studio-edit-base').disabled = editing < 0;
+  measureTimeline();
   drawTimeline();
+}
+
+// The strip's width in pixels, measured when the page is laid out anyway
+// (an edit, a resize), not at every state the preview sends.
+let timelineWidth = 600;
+function measureTimeline() {
+  timelineWidth = Math.max(240, Math.round(timeline.getBoundingClientRect().width || 600));
 }
 
 function drawTimeline() {
   const w = work();
-  const rect = timeline.getBoundingClientRect();
-  const width = Math.max(240, Math.round(rect.width || 600));
+  const width = timelineWidth;
   if (timeline.width !== width) timeline.width = width;
   const g = timelineContext;
   const h = timeline.height;
@@ -1118,7 +1131,7 @@ $('studio-sample').addEventListener('change', () => {
   select.value = '';
   if (path) openSample(path).then((ok) => { if (ok) router.rename('?studio=' + path); });
 });
-window.addEventListener('resize', () => { if (active) drawTimeline(); });
+window.addEventListener('resize', () => { if (active) { measureTimeline(); drawTimeline(); } });
 
 // ---- The room ----
 

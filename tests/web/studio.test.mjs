@@ -31,7 +31,7 @@ function run(program, args) {
 
 // A new tab in the studio, in a browser context of its own (its own
 // storage), its downloads going to dir.
-async function studio(query, dir = null) {
+async function studio(query, dir = null, inStudio = true) {
   const context = await session.chromium.browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: 1280, height: 900 });
@@ -40,7 +40,7 @@ async function studio(query, dir = null) {
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir, browserContextId: context.id });
   }
   await page.goto(session.server.url + 'index.html' + query);
-  await ready(page);
+  if (inStudio) await ready(page);
   return page;
 }
 const ready = (page) => page.waitForFunction(() => window.tintwave.studio && window.tintwave.studio.ready);
@@ -125,8 +125,13 @@ test('a range dragged across the grid and one picked out of order, saved as ILBM
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
-test('a colour edit changes the pixels, undo gives back the same bytes, and a reload keeps the work', async () => {
-  const page = await studio('?studio=samples/lake.bmp');
+test('Edit from the player; a colour edit changes the pixels, undo gives back the same bytes, a reload keeps the work', async () => {
+  const page = await studio('?play=samples/lake.bmp', null, false);
+  await page.waitForFunction(() => window.tintwave.player && window.tintwave.player.ok);
+  await page.click('#player-edit');
+  await ready(page);
+  assert.equal(await page.evaluate(() => [window.tintwave.studio.source, location.search].join(' ')),
+               'samples/lake.bmp ?studio=samples/lake.bmp');
   await page.evaluate(() => window.tintwave.studio.seek(0));
   const first = await page.evaluate(async () => Array.from((await window.tintwave.studio.pixels()).pixels));
   // The entry of the picture's first pixel, a new colour typed.
@@ -157,6 +162,13 @@ test('a colour edit changes the pixels, undo gives back the same bytes, and a re
     colour: Array.from(window.tintwave.studio.work.palette.slice(3 * window.tintwave.studio.work.pixels[0],
                                                                  3 * window.tintwave.studio.work.pixels[0] + 3)) }));
   assert.deepEqual(kept, { restored: true, colour: [255, 0, 255] });
+  // ? lists the keys.
+  await page.focus('#studio-grid');
+  await page.keyboard.press('?');
+  await page.waitForSelector('#studio-keys[open]');
+  const rows = await page.$$eval('#studio-key-list tr', (all) => all.map((r) => r.firstChild.textContent));
+  for (const want of ['Ctrl+Z', 'Ctrl+Shift+Z, Ctrl+Y', 'R', 'P', 'G', 'X', 'K', '?']) assert.ok(rows.includes(want), want);
+  await page.keyboard.press('Escape');
   // Another sample asks first: keeping the work keeps it.
   await page.select('#studio-sample', 'samples/harbour.lbm');
   await page.waitForSelector('#studio-ask[open]');
@@ -189,6 +201,14 @@ test('day keys saved as a worlds file: tintwave-export at a time of day shows wh
   }
   const file = await save(page, dir, 'harbour_day.json', 'worlds');
   assert.match(await line(page), /^Saved harbour_day\.json \(worlds file/);
+  const facts = () => page.evaluate(() => {
+    const w = window.tintwave.studio.work;
+    const ranges = (list) => list.map((r) => [r.entries.join(','), r.num, r.den, r.motion, r.reverse]);
+    return { pixels: Array.from(w.pixels).join(','), palette: Array.from(w.palette).join(','), ranges: ranges(w.ranges),
+             keys: w.day.modes[0].keys.map((k) => [k.start, k.end]),
+             palettes: w.day.modes[0].keys.map((k) => [Array.from(w.day.palettes[k.palette].colours).join(','),
+                                                       ranges(w.day.palettes[k.palette].ranges)]) };
+  });
   for (const [time, seconds] of [['12:00', 12 * 3600], ['18:00', 18 * 3600]]) {
     const studioShot = await shotAt(page, seconds);
     const png = path.join(dir, `${seconds}.png`);
@@ -208,6 +228,11 @@ sys.stdout.buffer.write(im.size[0].to_bytes(4, 'little') + im.size[1].to_bytes(4
     for (let i = 0; i < theirs.length; i++) if (theirs[i] !== studioShot.pixels[i]) differ++;
     assert.equal(differ, 0, `at ${time}: ${differ} bytes differ from the export`);
   }
+  // Opened again, the file gives the same pixels, colours, ranges and keys.
+  const saved = await facts();
+  await drop(page, file);
+  await page.waitForFunction(() => window.tintwave.studio.work.name === 'harbour_day.json');
+  assert.deepEqual(await facts(), saved);
   await page.browserContext().close();
   fs.rmSync(dir, { recursive: true, force: true });
 });
