@@ -11,7 +11,9 @@
 #
 # The tests are configured on whatever the build directory's cache says
 # (scripts/show-sample.sh makes build/ without them), and a build that runs
-# no test fails.
+# no test fails. The plain build's tests then run again with the
+# environment a person may have set turned against them
+# (tests/support/hostile_environment.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -43,6 +45,11 @@ build_and_test() {
 
 echo "== plain build"
 build_and_test build -DCMAKE_BUILD_TYPE=Release
+echo "== plain build, the tests again with a person's own settings set against them"
+# A setting that reaches a program fails its test every time; a second try
+# keeps a test that fails now and then under load from failing this run.
+bash tests/support/hostile_environment.sh build -j "$jobs" --output-on-failure --timeout 600 --no-tests=ignore \
+  --repeat until-pass:2 "${ctest_filter[@]}"
 [ "$plain_only" -eq 1 ] && exit 0
 echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

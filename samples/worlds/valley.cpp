@@ -9,8 +9,10 @@
 // colour each; whatever shows only at some hours (the sun at five places
 // along its way, the moon, the stars, the rain) is drawn with colours of
 // its own that, while it is hidden, repeat the band of sky behind it
-// exactly. So each palette shows the sun where it stands at its hour, and a
-// fade from one palette to the next moves it across the sky. Forward
+// exactly. So each palette shows the sun where it stands at its hour; it
+// moves on at once as an hour's hold ends, and the fade to the next hour
+// follows with the sun in its new place, so that a fade never shows two
+// suns (see day_lights). Forward
 // cycling carries a colour from entry i to entry i + 1: whatever moves
 // forward has its index rising the way it goes (the falls and the rain
 // downward, smoke upward, the grass' waves along the wind).
@@ -68,8 +70,10 @@ constexpr int SHORE = 370;
 struct Disc {
     int x, y, r;
 };
-// Sunrise, morning, noon, afternoon, sunset, and the moon.
-constexpr Disc DISCS[6] = {{196, 176, 14}, {226, 110, 12}, {340, 54, 12}, {486, 100, 12}, {562, 198, 15}, {452, 60, 9}};
+// Sunrise, morning, noon, afternoon, sunset, and the moon. The setting sun
+// stands low in the saddle between two far peaks, its lower part behind
+// the ridge: the mountains are drawn over the sky, its discs included.
+constexpr Disc DISCS[6] = {{196, 176, 14}, {226, 110, 12}, {340, 54, 12}, {486, 100, 12}, {562, 220, 15}, {452, 60, 9}};
 constexpr int MOON = 5;
 
 int band_of(int y) { return clamp(y / BAND_ROWS, 0, BANDS - 1); }
@@ -503,6 +507,12 @@ const Light LIGHTS[] = {
 };
 constexpr int LIGHT_COUNT = static_cast<int>(sizeof LIGHTS / sizeof LIGHTS[0]);
 
+// Whether a fade from one light to the other would move the sun: a sun in
+// each, in different places (the moon is not one).
+bool moves_sun(const Light& from, const Light& to) {
+    return from.sun >= 0 && from.sun != MOON && to.sun >= 0 && to.sun != MOON && from.sun != to.sun;
+}
+
 Colour lit(Colour albedo, const Light& l, int percent = 100) {
     return {albedo.r * l.ambient.r / 256 * percent / 100, albedo.g * l.ambient.g / 256 * percent / 100,
             albedo.b * l.ambient.b / 256 * percent / 100};
@@ -673,6 +683,61 @@ const Hold CLEAR[] = {{"night", 0, 16200},      {"dawn", 20700, 22500},     {"mo
                       {"twilight", 72000, 73800}, {"night", 77400, 86400}};
 const Hold RAINY[] = {{"rain night", 0, 18000},  {"rain day", 25200, 61200}, {"rain dusk", 66600, 69300},
                       {"rain night", 75600, 86400}};
+constexpr int CLEAR_HOLDS = static_cast<int>(sizeof CLEAR / sizeof CLEAR[0]);
+
+// A fade mixes two palettes entry by entry, so one from the sun in one
+// place to the sun in another would show both suns, each partly there. The
+// sun moves at the end of an hour's hold instead, at once: the hour's light
+// with the sun where the next hour has it follows the hold, and the fade
+// goes from that light to the next hour's, one sun in one place throughout.
+// These lights come after the hours' own in the file.
+struct DayLight {
+    std::string name;
+    Light light;
+};
+
+std::vector<DayLight> day_lights() {
+    std::vector<DayLight> lights;
+    for (const Light& light : LIGHTS) lights.push_back({light.name, light});
+    for (int k = 0; k + 1 < CLEAR_HOLDS; ++k) {
+        const Light& from = LIGHTS[light_named(CLEAR[k].light)];
+        const Light& to = LIGHTS[light_named(CLEAR[k + 1].light)];
+        if (!moves_sun(from, to)) continue;
+        Light moved = from;
+        moved.sun = to.sun;
+        lights.push_back({std::string(from.name) + " with " + to.name + "'s sun", moved});
+    }
+    return lights;
+}
+
+int day_light_named(const std::vector<DayLight>& lights, const std::string& name) {
+    for (size_t i = 0; i < lights.size(); ++i) {
+        if (lights[i].name == name) return static_cast<int>(i);
+    }
+    return 0;
+}
+
+struct DayHold {
+    std::string light;
+    int start, end;
+    bool sun_moved;  // the light that moves the sun on, at the end of the hold before
+};
+
+// The clear day's holds, each hold that a fade moving the sun follows
+// followed by the moved sun's light, from its end on.
+std::vector<DayHold> clear_day() {
+    std::vector<DayHold> holds;
+    for (int k = 0; k < CLEAR_HOLDS; ++k) {
+        holds.push_back({CLEAR[k].light, CLEAR[k].start, CLEAR[k].end, false});
+        if (k + 1 == CLEAR_HOLDS) continue;
+        const Light& from = LIGHTS[light_named(CLEAR[k].light)];
+        const Light& to = LIGHTS[light_named(CLEAR[k + 1].light)];
+        if (moves_sun(from, to)) {
+            holds.push_back({std::string(from.name) + " with " + to.name + "'s sun", CLEAR[k].end, CLEAR[k].end, true});
+        }
+    }
+    return holds;
+}
 
 }  // namespace
 
@@ -681,9 +746,10 @@ std::string valley_maker_file() {
     out += "\"width\":" + std::to_string(W) + ",\"height\":" + std::to_string(H) + ",\"pixels\":";
     append_pixels(out, draw_valley());
     out += ",\"paletteInfos\":[";
-    for (int i = 0; i < LIGHT_COUNT; ++i) {
-        const PaletteOut p = make_palette(LIGHTS[i]);
-        out += std::string(i ? "," : "") + "{\"id\":" + std::to_string(i + 1) + ",\"name\":\"" + LIGHTS[i].name +
+    const std::vector<DayLight> lights = day_lights();
+    for (size_t i = 0; i < lights.size(); ++i) {
+        const PaletteOut p = make_palette(lights[i].light);
+        out += std::string(i ? "," : "") + "{\"id\":" + std::to_string(i + 1) + ",\"name\":\"" + lights[i].name +
                "\",\"colors\":";
         append_colours(out, p);
         out += ",\"cycles\":";
@@ -707,19 +773,20 @@ std::string valley_maker_file() {
            "{\"id\":2,\"name\":\"birds\",\"durationSeconds\":240,\"overlayId\":2,"
            "\"startPosition\":{\"x\":650,\"y\":196},\"endPosition\":{\"x\":-40,\"y\":132}}]";
     out += ",\"modes\":[";
+    std::vector<DayHold> rain;
+    for (const Hold& hold : RAINY) rain.push_back({hold.light, hold.start, hold.end, false});
     const struct {
         const char* name;
-        const Hold* holds;
-        size_t count;
-    } modes[2] = {{"clear", CLEAR, sizeof CLEAR / sizeof CLEAR[0]}, {"rain", RAINY, sizeof RAINY / sizeof RAINY[0]}};
+        std::vector<DayHold> holds;
+    } modes[2] = {{"clear", clear_day()}, {"rain", rain}};
     int key_id = 1;
     for (int m = 0; m < 2; ++m) {
         out += std::string(m ? "," : "") + "{\"id\":" + std::to_string(m + 1) + ",\"name\":\"" + modes[m].name +
                "\",\"modePaletteInfos\":[";
-        for (size_t k = 0; k < modes[m].count; ++k) {
-            const Hold& hold = modes[m].holds[k];
+        for (size_t k = 0; k < modes[m].holds.size(); ++k) {
+            const DayHold& hold = modes[m].holds[k];
             out += std::string(k ? "," : "") + "{\"id\":" + std::to_string(key_id++) +
-                   ",\"paletteId\":" + std::to_string(light_named(hold.light) + 1) +
+                   ",\"paletteId\":" + std::to_string(day_light_named(lights, hold.light) + 1) +
                    ",\"startSeconds\":" + std::to_string(hold.start) + ",\"endSeconds\":" + std::to_string(hold.end) +
                    "}";
         }
@@ -745,21 +812,28 @@ std::string valley_worlds_file() {
     out += ",\"pixels\":";
     append_pixels(out, half);
     out += "},\"palettes\":{";
-    for (int i = 0; i < 7; ++i) {  // the clear day's lights
-        const PaletteOut p = make_palette(LIGHTS[i]);
-        out += std::string(i ? "," : "") + "\"" + LIGHTS[i].name + "\":{\"colors\":";
+    bool first = true;
+    for (const DayLight& light : day_lights()) {
+        if (light.light.rain) continue;  // the clear day's lights
+        const PaletteOut p = make_palette(light.light);
+        out += std::string(first ? "" : ",") + "\"" + light.name + "\":{\"colors\":";
+        first = false;
         append_colours(out, p);
         out += ",\"cycles\":";
         append_cycles(out, p, RateUnit::crng);
         out += "}";
     }
     // The timeline fades from each time to the next; a light named at two
-    // times holds between them.
+    // times holds between them. It has no change at once: the light that
+    // moves the sun comes a second after the hold before it ends.
     out += "},\"timeline\":{";
-    bool first = true;
-    for (const Hold& hold : CLEAR) {
-        for (int at : {hold.start, hold.end}) {
-            if (at >= 86400 || (at == hold.end && hold.end == hold.start)) continue;
+    first = true;
+    for (const DayHold& hold : clear_day()) {
+        const int times = hold.end == hold.start ? 1 : 2;
+        for (int k = 0; k < times; ++k) {
+            int at = k == 0 ? hold.start : hold.end;
+            if (at >= 86400) continue;
+            if (hold.sun_moved) ++at;
             out += std::string(first ? "" : ",") + "\"" + std::to_string(at) + "\":\"" + hold.light + "\"";
             first = false;
         }

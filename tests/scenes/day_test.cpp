@@ -908,6 +908,47 @@ TEST(DaySamples, TheValleyIsAWholeDayOfItsOwn) {
     }
 }
 
+// Through the clear day, minute by minute, at most one sun shows: the
+// suns' discs (entries 74 to 98, five entries each, one a band of sky) are
+// each the colour of the band of sky behind them (entries 2 to 37, 8 rows
+// each) except the one disc where the sun stands, fades included.
+TEST(DaySamples, TheValleyShowsOneSunAtATime) {
+    constexpr int DISC = 74, SUNS = 5, DISC_ENTRIES = 5, SKY = 2, BAND_ROWS = 8;
+    for (const char* name : {"valley.json", "valley_day.json"}) {
+        const Bytes file = fixture::read_file(std::string(SAMPLE_DIR) + "/" + name);
+        const scene::Scene s = opening::read_scene(file.data(), file.size(), {});
+        ASSERT_TRUE(s.day) << name;
+        // One pixel of each disc entry, and the band of sky behind it.
+        std::array<int, SUNS * DISC_ENTRIES> behind;
+        behind.fill(-1);
+        for (int y = 0; y < s.height; ++y) {
+            for (int x = 0; x < s.width; ++x) {
+                const int entry = s.pixels[static_cast<size_t>(y) * s.width + x] - DISC;
+                if (entry >= 0 && entry < SUNS * DISC_ENTRIES) behind[entry] = SKY + y * 480 / s.height / BAND_ROWS;
+            }
+        }
+        for (int sun = 0; sun < SUNS; ++sun) ASSERT_GE(behind[sun * DISC_ENTRIES], 0) << name << " sun " << sun;
+        scene::DayPlanner planner(s.day.get(), 0, s.day->timeline ? -1 : scene::find_mode(*s.day, "clear"));
+        int most = 0, doubled = 0, first_doubled = -1;
+        for (int minute = 0; minute < 24 * 60; ++minute) {
+            const scene::DayState state = scene::day_state_at(s, planner, make_fraction(minute * 60, 1));
+            int shown = 0;
+            for (int sun = 0; sun < SUNS; ++sun) {
+                bool shows = false;
+                for (int j = 0; j < DISC_ENTRIES; ++j) {
+                    const int entry = sun * DISC_ENTRIES + j;
+                    shows = shows || (behind[entry] >= 0 && !(state.colours[DISC + entry] == state.colours[behind[entry]]));
+                }
+                shown += shows;
+            }
+            if (shown > 1 && doubled++ == 0) first_doubled = minute;
+            most = std::max(most, shown);
+        }
+        EXPECT_EQ(doubled, 0) << name << ": minutes with two suns or more, the first " << first_doubled;
+        EXPECT_EQ(most, 1) << name << ": a sun shows at some time";
+    }
+}
+
 // ---- Bad input ----
 
 struct BadDay {

@@ -19,6 +19,11 @@
 
 namespace {
 
+// The showing read here finds the viewer's pace in its settings file as the
+// viewer does (beside it, then under XDG_CONFIG_HOME or HOME); the viewer
+// the test starts never sees the person's own, so neither does the read.
+[[maybe_unused]] const bool own_settings_cleared = (process::clear_environment(), true);
+
 using Bytes = std::vector<uint8_t>;
 
 struct Recorded {

@@ -129,13 +129,17 @@ bool same_settings(const termios& a, const termios& b) {
 }
 
 TEST(Program, CursorKeyAtThePromptOfATerminalIsTakenWhole) {
-    const std::string path = picture(200);
+    std::string path = picture(200);
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     termios before;
     ASSERT_EQ(tcgetattr(slave, &before), 0);
 
-    const std::string binary = process::tintwave_path();
+    std::string binary = process::tintwave_path();
+    std::string report = "-i";
+    const std::map<std::string, std::string> env = {{"TINTWAVE_DISPLAY", "none"}};
+    process::Environment environment(env);
+    char* argv[] = {binary.data(), report.data(), path.data(), nullptr};
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -146,8 +150,7 @@ TEST(Program, CursorKeyAtThePromptOfATerminalIsTakenWhole) {
         dup2(slave, 1);
         dup2(slave, 2);
         if (slave > 2) close(slave);
-        setenv("TINTWAVE_DISPLAY", "none", 1);
-        execl(binary.c_str(), binary.c_str(), "-i", path.c_str(), static_cast<char*>(nullptr));
+        execve(argv[0], argv, environment.envp());
         _exit(127);
     }
     const std::string shown = read_until(master, "again after viewing", 10);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ namespace process {
 
 namespace {
 
+// Made at first use, so that a test's own static set-up may call temp_dir().
 struct TempDirs {
     std::vector<std::string> dirs;
     ~TempDirs() {
@@ -31,16 +33,77 @@ struct TempDirs {
         }
     }
 };
-TempDirs temp_dirs;
+TempDirs& temp_dirs() {
+    static TempDirs dirs;
+    return dirs;
+}
+
+// The names of cleared_environment.txt, one a line after its comments; one
+// ending in '*' stands for every name that begins so.
+const std::vector<std::string>& cleared_names() {
+    static const std::vector<std::string> names = [] {
+        std::ifstream file(CLEARED_ENVIRONMENT);
+        if (!file) throw std::runtime_error(std::string("cannot read ") + CLEARED_ENVIRONMENT);
+        std::vector<std::string> read;
+        std::string line;
+        while (std::getline(file, line)) {
+            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+            if (!line.empty() && line[0] != '#') read.push_back(line);
+        }
+        return read;
+    }();
+    return names;
+}
+
+bool cleared(const std::string& name) {
+    for (const std::string& entry : cleared_names()) {
+        if (entry.back() == '*' ? name.compare(0, entry.size() - 1, entry, 0, entry.size() - 1) == 0
+                                : name == entry) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::string& empty_home() {
+    static const std::string home = temp_dir();
+    return home;
+}
 
 }  // namespace
+
+Environment::Environment(const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (!eq) continue;
+        std::string name(*e, static_cast<size_t>(eq - *e));
+        if (!cleared(name)) all[name] = eq + 1;
+    }
+    all["HOME"] = empty_home();
+    for (const auto& name : unset) all.erase(name);
+    for (const auto& [name, value] : env) all[name] = value;
+    for (const auto& [name, value] : all) entries_.push_back(name + "=" + value);
+    for (auto& entry : entries_) pointers_.push_back(entry.data());
+    pointers_.push_back(nullptr);
+}
+
+void clear_environment() {
+    std::vector<std::string> names;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq && cleared(std::string(*e, static_cast<size_t>(eq - *e)))) names.emplace_back(*e, static_cast<size_t>(eq - *e));
+    }
+    for (const std::string& name : names) unsetenv(name.c_str());
+    setenv("HOME", empty_home().c_str(), 1);
+}
 
 std::string tintwave_path() { return TINTWAVE_BINARY; }
 
 std::string temp_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tintwave-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    temp_dirs.dirs.push_back(pattern);
+    temp_dirs().dirs.push_back(pattern);
     return pattern;
 }
 
@@ -49,18 +112,8 @@ Result run(const Command& command) {
     if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) {
         throw std::runtime_error("pipe failed");
     }
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
-    }
-    for (const auto& name : command.unset_env) env.erase(name);
-    for (const auto& [k, v] : command.env) env[k] = v;
-    std::vector<std::string> env_strings;
-    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-    std::vector<char*> envp, argv;
-    for (auto& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    Environment environment(command.env, command.unset_env);
+    std::vector<char*> argv;
     std::vector<std::string> args = command.argv;
     for (auto& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -78,7 +131,7 @@ Result run(const Command& command) {
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         signal(SIGPIPE, SIG_DFL);
-        execve(argv[0], argv.data(), envp.data());
+        execve(argv[0], argv.data(), environment.envp());
         _exit(127);
     }
     close(in_pipe[0]);

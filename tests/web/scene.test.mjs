@@ -8,14 +8,12 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { WEB_DIR, WEB_FRAMES, pageSession, tempDir } from './support.mjs';
+import { WEB_DIR, WEB_FRAMES, WRITE_TEST_ILBM, pageSession, tempDir } from './support.mjs';
 
 const session = pageSession();
 before(session.open);
 after(session.close);
 
-const WRITE_TEST_ILBM = process.env.TINTWAVE_WRITE_TEST_ILBM ||
-  path.join(path.dirname(process.env.TINTWAVE_HOST || 'build/tintwave'), 'write_test_ilbm');
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // ---- The stepping rules, on their own ----

@@ -12,12 +12,15 @@ import puppeteer from 'puppeteer-core';
 
 // The build's files, where this script's copy in build/tests/web finds them
 // unless the environment names them.
-const buildDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const here = path.dirname(fileURLToPath(import.meta.url));
+const buildDir = path.resolve(here, '..', '..');
 const fromEnvironment = (name, fallback) => path.resolve(process.env[name] || path.join(buildDir, fallback));
 export const WEB_DIR = fromEnvironment('TINTWAVE_WEB_DIR', 'web');
 export const HOST_PROGRAM = fromEnvironment('TINTWAVE_HOST', 'tintwave');
 export const MAKE_FIXTURE = fromEnvironment('TINTWAVE_MAKE_FIXTURE', 'make_fixture');
 export const WEB_FRAMES = fromEnvironment('TINTWAVE_WEB_FRAMES', 'tests/web/web_frames');
+export const WRITE_TEST_ILBM = fromEnvironment('TINTWAVE_WRITE_TEST_ILBM', 'write_test_ilbm');
+const CHROMIUM = chromiumPath();
 // Where the tests that take screenshots leave them, for a person to look at.
 export const SHOTS_DIR = path.join(buildDir, 'tests', 'web', 'screenshots');
 // Generous: a loaded two-core machine runs these too.
@@ -45,6 +48,23 @@ export async function startServer() {
   return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
+// Then what a person may have set for their own use
+// (cleared_environment.txt, copied beside this script from tests/support)
+// goes from the tests' environment, and HOME becomes an empty folder: the
+// host program, Chromium and the test aids start without either.
+{
+  const listed = [path.join(here, 'cleared_environment.txt'), path.join(here, '..', 'support', 'cleared_environment.txt')]
+    .find((file) => fs.existsSync(file));
+  const names = fs.readFileSync(listed, 'latin1').split('\n').map((line) => line.trim())
+    .filter((line) => line && !line.startsWith('#'));
+  for (const name of Object.keys(process.env)) {
+    if (names.some((n) => (n.endsWith('*') ? name.startsWith(n.slice(0, -1)) : name === n))) delete process.env[name];
+  }
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tintwave-home-'));
+  process.env.HOME = home;
+  process.on('exit', () => fs.rmSync(home, { recursive: true, force: true }));
+}
+
 function chromiumPath() {
   if (process.env.TINTWAVE_CHROMIUM) return process.env.TINTWAVE_CHROMIUM;
   for (const dir of (process.env.PATH || '').split(':')) {
@@ -62,7 +82,7 @@ export async function startBrowser() {
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args,
+  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
                                            protocolTimeout: 120000 });
   return {
     browser,

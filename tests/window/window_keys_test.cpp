@@ -9,6 +9,7 @@
 
 #include "base/platform.h"
 #include "platform/host/host.h"
+#include "tests/support/process.h"
 #include "tests/window/x_server.h"
 
 namespace {
@@ -33,9 +34,9 @@ TEST(WindowKeyCodes, EachKeyPressGivesItsDosCodesOnce) {
     if (!xtest::xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
     xtest::XServer x(1024, 768);
     ASSERT_TRUE(x.ok());
+    process::clear_environment();
     setenv("DISPLAY", x.name().c_str(), 1);
     setenv("TINTWAVE_DISPLAY", "window", 1);
-    unsetenv("WAYLAND_DISPLAY");
     host_install_signal_handlers();
 
     uint8_t block[256];

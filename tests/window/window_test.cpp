@@ -268,20 +268,23 @@ TEST_P(WindowRendered, CtrlZGivesTheScreenBackWhileStoppedAndTakesItAgainWithThe
     const std::string dir = process::temp_dir();
     const std::string picture = dir + "/p.bmp";
     fixture::write_file(picture, fixture::picture({.cycle_start = CYCLE_START}));
-    const std::string binary = process::tintwave_path();
+    std::string binary = process::tintwave_path();
+    std::string keys = "-k";
+    std::string file = picture;
+    std::map<std::string, std::string> env = render_env(GetParam());
+    env["DISPLAY"] = x.name();
+    env["TINTWAVE_DISPLAY"] = "fullscreen";
+    process::Environment environment(env);
+    char* argv[] = {binary.data(), keys.data(), file.data(), nullptr};
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // A job of its own, as a shell starts it: a stop signal stops it.
         setpgid(0, 0);
-        for (const auto& [name, value] : render_env(GetParam())) setenv(name.c_str(), value.c_str(), 1);
-        setenv("DISPLAY", x.name().c_str(), 1);
-        setenv("TINTWAVE_DISPLAY", "fullscreen", 1);
-        unsetenv("WAYLAND_DISPLAY");
         const int nothing = open("/dev/null", O_RDWR);
         dup2(nothing, 0);
         dup2(nothing, 1);
-        execl(binary.c_str(), binary.c_str(), "-k", picture.c_str(), static_cast<char*>(nullptr));
+        execve(argv[0], argv, environment.envp());
         _exit(127);
     }
     const xtest::Rect place = {100, 0, 800, 600};
@@ -353,16 +356,16 @@ TEST(WindowTerminal, CtrlCInTheTerminalEndsTheShowingByTheSignalAndLeavesTheTerm
     close(probe_slave);
     ASSERT_TRUE(initial.c_lflag & ISIG);
 
-    const std::string binary = process::tintwave_path();
-    const std::string picture = dir + "/p.bmp";
+    std::string binary = process::tintwave_path();
+    std::string picture = dir + "/p.bmp";
+    const std::map<std::string, std::string> env = {{"DISPLAY", x.name()}, {"TINTWAVE_DISPLAY", "window"}};
+    process::Environment environment(env);
+    char* argv[] = {binary.data(), picture.data(), nullptr};
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, &initial, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        setenv("DISPLAY", x.name().c_str(), 1);
-        setenv("TINTWAVE_DISPLAY", "window", 1);
-        unsetenv("WAYLAND_DISPLAY");
-        execl(binary.c_str(), binary.c_str(), picture.c_str(), static_cast<char*>(nullptr));
+        execve(argv[0], argv, environment.envp());
         _exit(127);
     }
     const bool window_shown = x.wait_for_window(TITLE, 20).has_value();
