@@ -16,16 +16,19 @@
 // - opening a 640 x 480 PNG: from the drop to the first frame shown after
 //   the worker pushed the picture, traced the same way.
 //
-// Run from the build: node build/tests/web/studio_bench.mjs [ROUNDS]
+// Run from the build: node build/tests/web/studio_bench.mjs [ROUNDS [PART]]
+// (PART: share, edit or open; all three without it)
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { WEB_DIR, pageSession, tempDir } from './support.mjs';
+import { EXPORT_PROGRAM, WEB_DIR, pageSession, tempDir } from './support.mjs';
 
 const ROUNDS = Number(process.argv[2] || 3);
 const SETTLE_MS = 2000;
 const WINDOW_MS = 10000;
 const EDITS = 5;
+const PART = process.argv[3] || '';
+const part = (name) => PART === '' || PART === name;
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const metric = (m, name) => m.metrics.find((x) => x.name === name).value;
@@ -149,6 +152,11 @@ async function openLatency(session, png) {
   for (let round = 0; round < ROUNDS; round++) {
     const page = await newTab(session, '?studio=samples/lake.bmp');
     await studioReady(page);
+    // The lake paused, so that the first frame the worker pushes after the
+    // drop is the PNG's.
+    await page.focus('#studio-grid');
+    await page.keyboard.press(' ');
+    await pause(500);
     const data = fs.readFileSync(png).toString('base64');
     // The first PNG of the tab: the decoder is loaded on the way.
     const trace = await traced(page, async () => {
@@ -167,9 +175,7 @@ async function openLatency(session, png) {
   return times;
 }
 
-const session = pageSession();
-await session.open();
-try {
+async function sharePart(session) {
   console.log(`The studio's preview against the player, median of ${ROUNDS} windows of ${WINDOW_MS / 1000} s:\n`);
   console.log('| showing | main thread | whole browser |');
   console.log('|---|---|---|');
@@ -183,7 +189,9 @@ try {
     const cell = (key) => `${percent(median(found.map((s) => s[key])))} (${found.map((s) => percent(s[key])).join(', ')})`;
     console.log(`| ${label} | ${cell('main')} | ${cell('whole')} |`);
   }
+}
 
+async function editPart(session) {
   const colours = ['#ff00ff', '#00ff00', '#123456', '#fedcba', '#808080'].slice(0, EDITS);
   const rates = ['4', '8', '12.5', '3.75', '20'].slice(0, EDITS);
   const keyTimes = ['07:00', '08:15', '09:30', '10:45', '11:10'].slice(0, EDITS);
@@ -203,16 +211,25 @@ try {
   for (const r of results) {
     console.log(`| ${r.label} | ${median(r.times).toFixed(1)} | ${r.times.map((t) => t.toFixed(1)).join(', ')} |`);
   }
+}
 
+async function openPart(session) {
   const dir = tempDir();
   const png = path.join(dir, 'harbour.png');
-  const exporter = path.join(WEB_DIR, '..', 'tintwave-export');
-  const made = spawnSync(exporter, ['--quiet', path.join(WEB_DIR, 'samples', 'harbour.lbm'), png]);
+  const made = spawnSync(EXPORT_PROGRAM, ['--quiet', path.join(WEB_DIR, 'samples', 'harbour.lbm'), png]);
   if (made.status !== 0) throw new Error('tintwave-export failed: ' + made.stderr);
   const opened = await openLatency(session, png);
   console.log(`\nOpening a 640 x 480 PNG (${fs.statSync(png).size} bytes), drop to the frame shown: median ` +
               `${median(opened).toFixed(1)} ms (${opened.map((t) => t.toFixed(1)).join(', ')})`);
   fs.rmSync(dir, { recursive: true, force: true });
+}
+
+const session = pageSession();
+await session.open();
+try {
+  if (part('share')) await sharePart(session);
+  if (part('edit')) await editPart(session);
+  if (part('open')) await openPart(session);
 } finally {
   await session.close();
 }

@@ -118,6 +118,17 @@ async function decodeGif(bytes) {
            left: frame.x, top: frame.y, width: frame.width, height: frame.height, colours, pixels };
 }
 
+// Loads both decoders ahead of the first file (the studio does, where
+// such files are opened most).
+export async function preloadDecoders() {
+  try {
+    if (!fastPng) fastPng = await import('./vendor/fast-png/lib/index.js');
+    await loadScript('vendor/omggif/omggif.js');
+  } catch {
+    // Loaded again when a file needs them, which then says what failed.
+  }
+}
+
 // The decoded picture of a PNG or GIF file, {refused: line} when its
 // decoder refuses it, or null for any other file.
 export async function decodePicture(bytes) {

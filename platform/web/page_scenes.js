@@ -112,6 +112,25 @@ export function showWork(target, name, work, fresh, roomHandlers) {
   return token;
 }
 
+// Reads a file as the studio's work and, when it reads, shows it at once
+// as a fresh showing into the canvas target (the day at daySeconds) when
+// neither side is above maxSide: the reply holds the work's numbers and
+// bytes (and `shown`, the showing's news), or the reader's line.
+export function readAndShowWork(target, name, bytes, decoded, daySeconds, maxSide, roomHandlers) {
+  closeScene();
+  token++;
+  const mine = token;
+  return askScene({ type: 'studio-read', bytes, decoded, show: { token: mine, target, daySeconds, mode: '', maxSide } })
+    .then((reply) => {
+      if (reply.ok && reply.shown && mine === token) {
+        handlers = roomHandlers;
+        playing = true;
+        handlers.opened({ ...reply.shown, name });
+      }
+      return reply;
+    });
+}
+
 // The studio's day at exactly `seconds` since midnight.
 export function setWorkDay(seconds) {
   if (playing) screenWorker().postMessage({ type: 'studio-set-day', token, seconds });

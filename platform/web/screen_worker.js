@@ -284,7 +284,7 @@ function studioRead(m) {
 
 // Shows the work into the canvas target: a fresh showing, or the one
 // playing with the work changed.
-function studioShow(m) {
+function studioShow(m, showRead = null) {
   const fresh = m.fresh || !playing;
   if (fresh) {
     cancel();
@@ -292,14 +292,19 @@ function studioShow(m) {
     playing = false;
     ({ canvas, renderer } = targets.get(m.target));
   }
-  const numbers = module._malloc(m.numbers.length * 8);
-  module.HEAPF64.set(m.numbers, numbers >> 3);
-  const bytes = m.bytes ? pass(m.bytes) : 0;
   const mode = pass(new TextEncoder().encode((m.mode || '') + '\0'));
-  const ok = module._tw_studio_show(numbers, m.numbers.length, bytes, m.bytes ? m.bytes.length : 0,
-                                    fresh ? 1 : 0, m.daySeconds || 0, mode, wallNs()) !== 0;
-  module._free(numbers);
-  if (bytes) module._free(bytes);
+  let ok;
+  if (showRead) {
+    ok = showRead(mode) !== 0;
+  } else {
+    const numbers = module._malloc(m.numbers.length * 8);
+    module.HEAPF64.set(m.numbers, numbers >> 3);
+    const bytes = m.bytes ? pass(m.bytes) : 0;
+    ok = module._tw_studio_show(numbers, m.numbers.length, bytes, m.bytes ? m.bytes.length : 0,
+                                fresh ? 1 : 0, m.daySeconds || 0, mode, wallNs()) !== 0;
+    module._free(numbers);
+    if (bytes) module._free(bytes);
+  }
   module._free(mode);
   if (!ok) return { ok, message: module.UTF8ToString(module._tw_studio_message()) };
   const width = module._tw_player_width();
@@ -340,9 +345,20 @@ async function onSceneMessage(m) {
       }
       break;
     }
-    case 'studio-read':
-      postMessage({ type: 'reply', id: m.id, ...studioRead(m) });
+    case 'studio-read': {
+      // Read, and with `show` shown at once as a fresh showing into its
+      // canvas when no side is above show.maxSide (a file opened in the
+      // studio: one trip to the worker).
+      const read = studioRead(m);
+      let shown = null;
+      if (read.ok && m.show && read.numbers[0] <= m.show.maxSide && read.numbers[1] <= m.show.maxSide) {
+        sceneToken = m.show.token;
+        shown = studioShow({ ...m.show, fresh: true }, (mode) =>
+          module._tw_studio_show_read(m.show.daySeconds || 0, mode, wallNs()));
+      }
+      postMessage({ type: 'reply', id: m.id, ...read, shown });
       break;
+    }
     case 'studio-show': {
       if (m.fresh) sceneToken = m.token;
       if (m.token !== sceneToken) break;

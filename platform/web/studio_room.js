@@ -11,7 +11,7 @@
 // kept in the browser's storage; saving writes the file with the scene
 // player's writers and offers it as a download.
 import { askScene, baseName, blinkEntries, closeScene, dayTime, decodePicture, fetchSample, giveCanvas,
-         scenePlaying, sendKey, setPace, setWorkDay, showWork } from './page_scenes.js';
+         readAndShowWork, scenePlaying, sendKey, setPace, setWorkDay, showWork } from './page_scenes.js';
 import { galleryPieces } from './gallery_room.js';
 import { History, LIMITS, copyWork, exchangeEntries, keep, kept, loadKept, paletteOf, rateFromText, rateText,
          setPaletteRanges, spreadGradient, stateFromNumbers, workBytes, workFromNumbers,
@@ -77,33 +77,52 @@ let dayMode = 0;
 let scrub = 12 * 3600;
 let fastDay = false;
 let blinkTimer = 0;
-let lineTimer = 0;
 
 const work = () => history && history.work;
 
 // ---- Lines ----
 
-function say(line, sticky = false) {
+// The status line: what the last action did or why it was refused, until
+// the next one.
+function say(line) {
   lineBox.textContent = line || '';
-  clearTimeout(lineTimer);
-  if (line && !sticky) lineTimer = setTimeout(() => { lineBox.textContent = ''; }, 6000);
 }
 
 // ---- Opening ----
 
+// Reads the file and shows it at once (a picture within the limits); a
+// file refused leaves the work and its preview as they were.
 async function readWork(name, bytes) {
   if (bytes.length > MAX_FILE) return { line: `${name}: too large (above 64 MiB)` };
   const decoded = await decodePicture(bytes);
-  const reply = await askScene({ type: 'studio-read', bytes, decoded });
+  let made = null;
+  const reply = await readAndShowWork('studio', name, bytes, decoded, 12 * 3600, LIMITS.side, {
+    opened(m) {
+      bytesSent = false;
+      previewOpened(m, made);
+    },
+    state: took,
+  });
   if (!reply.ok) return { line: `${name}: ${reply.message.split('\n')[0]}` };
-  const made = workFromNumbers(name, reply.numbers, reply.bytes);
+  made = workFromNumbers(name, reply.numbers, reply.bytes);
+  const refused = tooLarge(name, made);
+  if (refused && reply.shown) show(true);
+  if (refused) return { line: refused };
+  sentPixels = made.pixels;
+  sentOverlays = made.day ? made.day.overlays : null;
+  bytesSent = true;
+  return { work: made };
+}
+
+// Why the work is over the studio's limits, or null.
+function tooLarge(name, made) {
   if (made.width > LIMITS.side || made.height > LIMITS.side) {
-    return { line: `${name}: ${made.width} x ${made.height} is larger than the studio's ${LIMITS.side} x ${LIMITS.side}` };
+    return `${name}: ${made.width} x ${made.height} is larger than the studio's ${LIMITS.side} x ${LIMITS.side}`;
   }
   if (made.day && made.day.palettes.length > LIMITS.palettes) {
-    return { line: `${name}: ${made.day.palettes.length} palettes, more than the studio's ${LIMITS.palettes}` };
+    return `${name}: ${made.day.palettes.length} palettes, more than the studio's ${LIMITS.palettes}`;
   }
-  return { work: made };
+  return null;
 }
 
 // Asks before unsaved work is replaced: true to go on.
@@ -122,16 +141,16 @@ async function openBytes(name, bytes, from, { ask = true } = {}) {
   const read = await readWork(name, bytes);
   if (!active) return false;
   if (read.line) {
-    say(read.line, true);
+    say(read.line);
     return false;
   }
-  start(read.work, from, true);
+  start(read.work, from, true, true);
   say(`${name}: ${read.work.width} x ${read.work.height}, ${read.work.ranges.length} ranges` +
       (read.work.day ? `, a day of ${read.work.day.palettes.length} palettes` : ''));
   return true;
 }
 
-function start(made, from, isSaved) {
+function start(made, from, isSaved, shown = false) {
   history = new History(made);
   source = from;
   saved = isSaved;
@@ -145,7 +164,8 @@ function start(made, from, isSaved) {
   scrub = firstKey ? firstKey.start : 12 * 3600;
   nameField.value = saveName(made.name, formatSelect.value);
   chooseFormat(made);
-  show(true);
+  if (!shown) show(true);
+  else if (made.day) setWorkDay(scrub);
   draw();
   store();
 }
@@ -155,7 +175,7 @@ async function openSample(path, options = {}) {
   try {
     bytes = await fetchSample(path);
   } catch (error) {
-    say(error.message, true);
+    say(error.message);
     return false;
   }
   return openBytes(baseName(path), bytes, path, options);
@@ -164,7 +184,7 @@ async function openSample(path, options = {}) {
 async function openFile(file) {
   if (!file) return false;
   if (file.size > MAX_FILE) {
-    say(`${file.name}: too large (above 64 MiB)`, true);
+    say(`${file.name}: too large (above 64 MiB)`);
     return false;
   }
   return openBytes(file.name, new Uint8Array(await file.arrayBuffer()), file.name);
@@ -186,21 +206,20 @@ function show(fresh = false) {
   sentPixels = w.pixels;
   sentOverlays = w.day ? w.day.overlays : null;
   bytesSent = true;
-  showWork('studio', w.name, message, fresh, {
-    opened(m) {
-      if (!m.ok) { say(m.message, true); return; }
-      screen.dataset.shape = `${m.shapeX}:${m.shapeY}`;
-      sizeScreen();
-      took(m);
-      if (w.day && fastDay) setPace(FAST_DAY_S);
-    },
-    state: took,
-  });
+  showWork('studio', w.name, message, fresh, { opened: (m) => previewOpened(m, w), state: took });
+}
+
+function previewOpened(m, w) {
+  if (!m.ok) { say(m.message); return; }
+  screen.dataset.shape = `${m.shapeX}:${m.shapeY}`;
+  sizeScreen(m.width, m.height);
+  took(m);
+  if (w && w.day && fastDay) setPace(FAST_DAY_S);
 }
 let sentOverlays = null;
 
 function took(m) {
-  if (m.ok === false) { say(m.message, true); return; }
+  if (m.ok === false) { say(m.message); return; }
   state = m;
   $('studio-play').textContent = m.paused ? 'Play' : 'Pause';
   $('studio-play').setAttribute('aria-pressed', String(!m.paused));
@@ -216,8 +235,8 @@ function modeName(w) {
   return w.day && !w.day.timeline && w.day.modes[dayMode] ? w.day.modes[dayMode].name : '';
 }
 
-function sizeScreen() {
-  const w = work();
+function sizeScreen(width = null, height = null) {
+  const w = width ? { width, height } : work();
   if (!w) return;
   const [sx, sy] = (screen.dataset.shape || '1:1').split(':').map(Number);
   // Sharp pixels: whole screen pixels for each of the picture's at 1x to
@@ -260,6 +279,7 @@ function after() {
   saved = false;
   const w = work();
   if (editing >= 0 && (!w.day || !w.day.palettes[editing])) editing = -1;
+  if (chosenKey >= keysOf(w).length) chosenKey = -1;
   chosenRange = Math.min(chosenRange, paletteOf(w, editing).ranges.length - 1);
   show();
   draw();
@@ -508,7 +528,7 @@ async function save() {
   const reply = await askScene({ type: 'studio-write', format: formatSelect.value, numbers: workNumbers(w),
                                  bytes: workBytes(w) });
   if (!reply.ok) {
-    say(`${name}: ${reply.message.split('\n')[0]}`, true);
+    say(`${name}: ${reply.message.split('\n')[0]}`);
     return;
   }
   // Only a whole file is offered: the writer gave it all, read back.
@@ -520,11 +540,38 @@ async function save() {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  await adoptSavedRates(w, reply.bytes);
   saved = true;
   store();
   window.tintwave.studio.lastSave = { name, bytes: reply.bytes, notes: reply.notes };
   const notes = [...(reply.notes || []), ...(off ? [`${off} ${off === 1 ? 'range is' : 'ranges are'} off and not saved`] : [])];
-  say([`Saved ${name} (${FORMATS[formatSelect.value].words}, ${reply.bytes.length} bytes)`, ...notes].join('; '), notes.length > 0);
+  say([`Saved ${name} (${FORMATS[formatSelect.value].words}, ${reply.bytes.length} bytes)`, ...notes].join("; "));
+}
+
+// A rate the format stores at its nearest step: the file's rates become
+// the work's (one step of the history), so that the preview goes on
+// showing what the saved file plays.
+async function adoptSavedRates(w, bytes) {
+  const reply = await askScene({ type: 'studio-read', bytes: bytes.slice(), decoded: null });
+  if (!reply.ok) return;
+  const back = workFromNumbers(w.name, reply.numbers, reply.bytes);
+  const lists = (x) => [x.ranges, ...(x.day ? x.day.palettes.map((p) => p.ranges) : [])];
+  const mine = lists(w).map((l) => l.filter((r) => r.on));
+  const theirs = lists(back);
+  if (mine.length !== theirs.length) return;
+  const same = (a, b) => a.entries.join() === b.entries.join();
+  let differs = false;
+  mine.forEach((list, i) => list.forEach((r, k) => {
+    const t = theirs[i][k];
+    if (t && same(r, t) && r.num * t.den !== t.num * r.den) differs = true;
+  }));
+  if (!differs || work() !== w) return;
+  edit((c) => {
+    lists(c).forEach((list, i) => list.filter((r) => r.on).forEach((r, k) => {
+      const t = theirs[i][k];
+      if (t && same(r, t)) { r.num = t.num; r.den = t.den; }
+    }));
+  });
 }
 
 // ---- Drawing the grid, the list and the timeline ----
@@ -1168,7 +1215,7 @@ async function enter(params, page) {
   fillSamples();
   const wanted = params.get('studio');
   const path = wanted && SAMPLE_PATH.test(wanted) ? wanted : null;
-  if (wanted && !path) say('The address can name only the page\'s own samples (samples/NAME).', true);
+  if (wanted && !path) say('The address can name only the page\'s own samples (samples/NAME).');
   const file = held;
   held = null;
   if (!history) {
@@ -1190,6 +1237,8 @@ async function enter(params, page) {
   else if (!history) await openSample('samples/harbour.lbm', { ask: false });
   if (active && source && SAMPLE_PATH.test(source) && source !== wanted) router.rename('?studio=' + source);
   if (active) window.tintwave.studio.ready = true;
+  // The PNG and GIF decoders, ahead of the first such file.
+  setTimeout(() => import('./page_pictures.js').then((m) => m.preloadDecoders()), 0);
 }
 
 function leave() {

@@ -123,6 +123,8 @@ struct In {
 
 std::string message;
 Out out;
+// The scene read last, until it is shown (tw_studio_show_read).
+scene::Scene read;
 // The pixels (the picture's, then each overlay's) the page gave last: it
 // sends them again only when they change.
 std::vector<uint8_t> pixels;
@@ -259,7 +261,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int tw_studio_read(const uint8_t* data, size_t size) {
     message.clear();
     try {
-        put_scene(opening::read_scene(data, size, {}));
+        read = opening::read_scene(data, size, {});
+        put_scene(read);
     } catch (const std::exception& error) {
         message = error.what();
         return 0;
@@ -289,6 +292,15 @@ EMSCRIPTEN_KEEPALIVE int tw_studio_show(const double* numbers, int count, const 
         message = error.what();
         return 0;
     }
+    return 1;
+}
+
+// Shows the scene read last, as tw_studio_show would show its numbers and
+// bytes, fresh: a file opened in the studio is shown in the same trip.
+EMSCRIPTEN_KEEPALIVE int tw_studio_show_read(double day_seconds, const char* mode, double wall_ns) {
+    pixels = out.bytes;
+    web::show_work(std::move(read), true, static_cast<int64_t>(day_seconds), mode, static_cast<int64_t>(wall_ns));
+    read = scene::Scene{};
     return 1;
 }
 

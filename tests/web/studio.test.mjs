@@ -11,7 +11,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { SHOTS_DIR, WAIT_MS, WEB_DIR, pageSession, tempDir } from './support.mjs';
+import { EXPORT_PROGRAM, PLAY_PROGRAM, SHOTS_DIR, WAIT_MS, pageSession, tempDir } from './support.mjs';
 
 const session = pageSession();
 before(async () => {
@@ -20,12 +20,11 @@ before(async () => {
 });
 after(session.close);
 
-const PLAY = process.env.TINTWAVE_PLAY || path.join(WEB_DIR, '..', 'tintwave-play');
-const EXPORT = process.env.TINTWAVE_EXPORT || path.join(WEB_DIR, '..', 'tintwave-export');
 const PYTHON = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
 
+// A host program, in the tests' cleared environment (support.mjs).
 function run(program, args) {
-  const result = spawnSync(program, args, { timeout: WAIT_MS, env: { PATH: process.env.PATH } });
+  const result = spawnSync(program, args, { timeout: WAIT_MS });
   return { out: result.stdout.toString(), err: result.stderr.toString(), status: result.status };
 }
 
@@ -90,7 +89,7 @@ test('a range dragged across the grid and one picked out of order, saved as ILBM
   // Its rate, typed as a decimal.
   const rate = `#studio-ranges li:nth-child(${before + 1}) .range-rate`;
   await page.click(rate, { clickCount: 3 });
-  await page.type(rate, '7.5');
+  await page.type(rate, '4.5');
   await page.keyboard.press('Tab');
   // Entries picked in this order by Ctrl+click, then R.
   await page.keyboard.down('Control');
@@ -103,14 +102,18 @@ test('a range dragged across the grid and one picked out of order, saved as ILBM
   await page.keyboard.press('r');
   const ranges = await page.evaluate(() => window.tintwave.studio.work.ranges.slice(-2));
   assert.deepEqual(ranges.map((r) => [r.entries, r.num / r.den]),
-                   [[Array.from({ length: 16 }, (_, i) => 16 + i), 7.5], [[40, 35, 38], 7.5]]);
+                   [[Array.from({ length: 16 }, (_, i) => 16 + i), 4.5], [[40, 35, 38], 7.5]]);
   await page.screenshot({ path: path.join(SHOTS_DIR, 'studio-1280x900.png') });
 
   const file = await save(page, dir, 'mine.lbm', 'ilbm');
-  assert.match(await line(page), /^Saved mine\.lbm \(IFF ILBM/);
-  const info = run(PLAY, ['--info', file]);
+  // 4.5 steps a second falls between CRNG's steps: stored at the nearest,
+  // 1229 of 16384 for 60, which the line tells and the work takes on.
+  assert.match(await line(page), /^Saved mine\.lbm \(IFF ILBM.*range 16-31: 4\.5000? steps a second is stored as/);
+  assert.deepEqual(await page.evaluate(() => { const r = window.tintwave.studio.work.ranges.at(-2); return [r.num, r.den]; }),
+                   [18435, 4096]);
+  const info = run(PLAY_PROGRAM, ['--info', file]);
   assert.equal(info.status, 0, info.err);
-  assert.match(info.out, /entries 16-31 \(16\), 7\.500 steps\/s, forward, from CRNG/);
+  assert.match(info.out, /entries 16-31 \(16\), 4\.501 steps\/s, forward, from CRNG/);
   assert.match(info.out, /entries 40,35,38 \(3\), 7\.500 steps\/s, forward, from DRNG/);
   assert.match(info.out, new RegExp(`${before + 2} ranges`));
   // Canvas Cycle JSON holds no picked range: one line, and no download.
@@ -212,7 +215,7 @@ test('day keys saved as a worlds file: tintwave-export at a time of day shows wh
   for (const [time, seconds] of [['12:00', 12 * 3600], ['18:00', 18 * 3600]]) {
     const studioShot = await shotAt(page, seconds);
     const png = path.join(dir, `${seconds}.png`);
-    const exported = run(EXPORT, ['--quiet', '--time', time, file, png]);
+    const exported = run(EXPORT_PROGRAM, ['--quiet', '--time', time, file, png]);
     assert.equal(exported.status, 0, exported.err);
     const read = spawnSync(PYTHON, ['-c', `
 import sys
