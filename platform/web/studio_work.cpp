@@ -363,6 +363,8 @@ EMSCRIPTEN_KEEPALIVE int tw_studio_write(const double* numbers, int count, const
             written = formats::write_worlds(s);
         } else if (kind == "bmp") {
             written = opening::write_viewer_picture(s);
+        } else if (kind == "maker") {
+            formats::fail("Living Worlds Maker files cannot be saved in the page yet: save a worlds file, or ILBM");
         } else {
             formats::fail("the page does not write " + kind + " files");
         }
