@@ -2,7 +2,8 @@
 // A file read whole into memory, as the tools take their input: a regular
 // file only, opened without blocking, and none larger than the readers'
 // working limit (formats::MAX_WORK_BYTES, 64 MiB). Each program says what
-// went wrong in its own words.
+// went wrong in its own words. The rule is the same on every system; each
+// opens and reads the file its own way (whole_file_system.h).
 #ifndef TINTWAVE_CLI_WHOLE_FILE_H
 #define TINTWAVE_CLI_WHOLE_FILE_H
 

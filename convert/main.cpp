@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // tintwave-convert: brings a picture or a scene into the viewer's layout
 // (OUTPUT.bmp), or saves it as an IFF ILBM (OUTPUT.lbm) or a JSON scene
-// (OUTPUT.json: Canvas Cycle's scene or a worlds file) with its ranges and
-// its day. Every message goes to standard
+// (OUTPUT.json: Canvas Cycle's scene, a worlds file or a Living Worlds
+// Maker file) with its ranges and its day. Every message goes to standard
 // error; status 0 after a written file, 1 after any error.
 #include <unistd.h>
 
@@ -36,13 +36,13 @@ const char* argument0 = nullptr;
 
 const char* const USAGE =
     "Usage: tintwave-convert [options] INPUT OUTPUT\n"
-    "Converts a picture or scene (IFF ILBM or PBM, Canvas Cycle JSON, worlds file, GIF, PNG, BMP) into a\n"
-    "Tintwave picture (OUTPUT.bmp), an IFF ILBM (OUTPUT.lbm) or a JSON scene (OUTPUT.json).\n"
+    "Converts a picture or scene (IFF ILBM or PBM, Canvas Cycle JSON, worlds or Maker file, GIF, PNG, BMP)\n"
+    "into a Tintwave picture (OUTPUT.bmp), an IFF ILBM (OUTPUT.lbm) or a JSON scene (OUTPUT.json).\n"
     "Options:\n"
     "  --range A-B[:STEPS][:reverse]  cycle entries A..B of the input's palette (instead of the file's\n"
     "               ranges), STEPS a second (10 unless given); repeat it for more ranges in .lbm and .json\n"
-    "  --as KIND    a .json output's kind: canvas-cycle or worlds (default: a worlds file for a scene\n"
-    "               that follows the time of day, else canvas-cycle)\n"
+    "  --as KIND    a .json output's kind: canvas-cycle, worlds or maker (default: the input's kind,\n"
+    "               canvas-cycle for a picture)\n"
     "  --loop       (.bmp) cycle back and forth\n"
     "  --no-loop    (.bmp) cycle continuously (the default)\n"
     "  --reverse    (.bmp) cycle the other way\n"
@@ -59,7 +59,7 @@ const char* const USAGE =
 enum class Output { viewer_bmp, ilbm, json };
 
 // The kinds of JSON scene.
-enum class JsonKind { from_input, canvas_cycle, worlds };
+enum class JsonKind { from_input, canvas_cycle, worlds, maker };
 
 // A --range: entries low..high, and its rate and direction when given.
 struct RangeOption {
@@ -139,8 +139,10 @@ Options parse(int argc, char** argv) {
                 options.kind = JsonKind::canvas_cycle;
             } else if (kind == "worlds") {
                 options.kind = JsonKind::worlds;
+            } else if (kind == "maker") {
+                options.kind = JsonKind::maker;
             } else {
-                refuse(std::string("--as takes canvas-cycle or worlds") +
+                refuse(std::string("--as takes canvas-cycle, worlds or maker") +
                        (value ? std::string(", not ") + value : ""));
             }
             options.kind_given = true;
@@ -324,8 +326,8 @@ void convert_to_viewer(const char* input_name, const std::vector<uint8_t>& input
         } else {
             const scene::Scene scene = opening::read_scene(input.data(), input.size(), {});
             if (scene.day) {
-                convert::fail(std::string("a scene that follows the time of day does not fit a Tintwave picture") +
-                              (scene.day->timeline ? "; save it as a .json file" : ""));
+                convert::fail("a scene that follows the time of day does not fit a Tintwave picture; save it as "
+                              "a .json file");
             }
             converted = convert::convert_picture(image_of(scene), settings);
         }
@@ -394,16 +396,18 @@ void save_scene(const char* input_name, const std::vector<uint8_t>& input, const
 
     JsonKind kind = options.kind;
     if (kind == JsonKind::from_input) {
-        kind = scene.day && scene.day->timeline ? JsonKind::worlds : JsonKind::canvas_cycle;
+        kind = !scene.day ? JsonKind::canvas_cycle : scene.day->timeline ? JsonKind::worlds : JsonKind::maker;
     }
     formats::Written written;
     const char* what = output == Output::ilbm          ? "ILBM"
                        : kind == JsonKind::canvas_cycle ? "Canvas Cycle JSON scene"
-                                                        : "worlds file";
+                       : kind == JsonKind::worlds       ? "worlds file"
+                                                        : "Living Worlds Maker file";
     try {
         written = output == Output::ilbm          ? formats::write_ilbm(scene)
                   : kind == JsonKind::canvas_cycle ? formats::write_canvas_cycle(scene)
-                                                   : formats::write_worlds(scene);
+                  : kind == JsonKind::worlds       ? formats::write_worlds(scene)
+                                                   : formats::write_maker(scene);
     } catch (const convert::ConvertError& error) {
         refuse(std::string(output_name) + ": " + error.what());
     }

@@ -304,8 +304,8 @@ iff::Range range_chunk(size_t index, const scene::Range& range, RateNotes& notes
 
 Written write_ilbm(const scene::Scene& scene) {
     if (scene.day) {
-        fail(std::string("an ILBM file holds one palette, and this scene follows the time of day") +
-             (scene.day->timeline ? " (save it as a worlds file)" : ""));
+        fail(std::string("an ILBM file holds one palette, and this scene follows the time of day (save it as a ") +
+             (scene.day->timeline ? "worlds" : "Maker") + " file)");
     }
     check_scene_picture(scene, scene.colours, "ILBM");
     Written written;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The JSON scenes written: Canvas Cycle's scene and the worlds file, as
-// strict JSON that the JSON reader takes back
+// The JSON scenes written: Canvas Cycle's scene, the worlds file and the
+// Living Worlds Maker file, as strict JSON that the JSON reader takes back
 // (formats/json_scene_reader.cpp). Colours one a line, pixels one row a
 // line, so a file can be read and compared by a person.
 #include <algorithm>
@@ -15,9 +15,18 @@ namespace formats {
 
 namespace {
 
-// The unit of a cycle's rate in Canvas Cycle scenes and worlds files, as
-// the JSON reader takes it: 16384 is 60 steps a second.
-const scene::Fraction CANVAS_CYCLE_UNIT = scene::rate_from_crng(1);
+// How a kind of file's cycles run, as the JSON reader takes them: Canvas
+// Cycle's scenes and worlds files in the CRNG unit (16384 is 60 steps a
+// second), a step shown once it is whole; Living Worlds Maker files in the
+// Maker's own unit (280 is one step a second), a step shown as soon as it
+// starts.
+struct CycleRules {
+    scene::Fraction unit;
+    const char* unit_name;
+    bool started_steps_show;
+};
+const CycleRules CANVAS_CYCLE = {scene::rate_from_crng(1), "16384ths of 60 steps a second", false};
+const CycleRules MAKER = {scene::make_fraction(1, 280), "280ths of a step a second", true};
 // The fastest rate the JSON reader takes, in its unit.
 constexpr int64_t MAX_JSON_RATE = int64_t{1} << 24;
 // The most cycles the JSON reader takes in a palette.
@@ -84,9 +93,9 @@ void colours(Text& out, const scene::Palette& palette, int count, const std::str
     out << "\n" << indent << "]";
 }
 
-// "cycles": every range that moves, in the JSON reader's terms; `where`
-// names the palette in messages, `unit` is the rate's.
-void cycles(Text& out, const std::vector<scene::Range>& ranges, const scene::Fraction& unit, const char* unit_name,
+// "cycles": every range that moves, in the JSON reader's terms for a kind
+// of file (`rules`); `where` names the palette in messages.
+void cycles(Text& out, const std::vector<scene::Range>& ranges, const CycleRules& rules,
             const std::string& where, const std::string& indent, RateNotes& notes) {
     out << "\"cycles\": [";
     bool first = true;
@@ -114,20 +123,20 @@ void cycles(Text& out, const std::vector<scene::Range>& ranges, const scene::Fra
         if (range.motion != scene::Motion::cycle && reverse) {
             fail(which + " swings the other way round, which no JSON cycle holds");
         }
-        if (range.motion == scene::Motion::cycle && range.started_steps_show) {
+        if (range.motion == scene::Motion::cycle && range.started_steps_show && !rules.started_steps_show) {
             fail(which + " shows a step as soon as it starts, as a Living Worlds Maker file's ranges do; a Canvas "
                  "Cycle cycle shows it once it is whole");
         }
-        const StoredRate stored = rate_in_units(range.rate, unit);
+        const StoredRate stored = rate_in_units(range.rate, rules.unit);
         const std::string steps = steps_text(range.rate);
         if (stored.value < 1) {
-            fail(which + " steps " + steps + " times a second, slower than a rate of 1 in " + unit_name);
+            fail(which + " steps " + steps + " times a second, slower than a rate of 1 in " + rules.unit_name);
         }
         if (stored.value > MAX_JSON_RATE) {
             fail(which + " steps " + steps + " times a second; the fastest rate read is " +
-                 std::to_string(MAX_JSON_RATE) + " in " + unit_name);
+                 std::to_string(MAX_JSON_RATE) + " in " + rules.unit_name);
         }
-        if (!stored.exact) notes.add(range, range.rate, stored.value, unit);
+        if (!stored.exact) notes.add(range, range.rate, stored.value, rules.unit);
         if (++written > MAX_CYCLES) {
             fail("more than " + std::to_string(MAX_CYCLES) + " ranges move" + where + "; a JSON scene holds " +
                  std::to_string(MAX_CYCLES));
@@ -157,7 +166,7 @@ void plain_scene(Text& out, const scene::Scene& scene, const std::string& indent
         << int64_t{scene.height} << ",\n" << inner;
     colours(out, scene.palette, scene.colours, inner);
     out << ",\n" << inner;
-    cycles(out, scene.ranges, CANVAS_CYCLE_UNIT, "16384ths of 60 steps a second", "", inner, notes);
+    cycles(out, scene.ranges, CANVAS_CYCLE, "", inner, notes);
     out << ",\n" << inner;
     pixels(out, scene.pixels, scene.width, inner);
     out << "\n" << indent << "}";
@@ -210,8 +219,9 @@ void note_shape(const scene::Scene& scene, const char* format, std::vector<std::
 
 Written write_canvas_cycle(const scene::Scene& scene) {
     if (scene.day) {
-        fail(std::string("a Canvas Cycle scene holds one palette, and this scene follows the time of day") +
-             (scene.day->timeline ? " (save it as a worlds file)" : ""));
+        fail(std::string("a Canvas Cycle scene holds one palette, and this scene follows the time of day (save it "
+                         "as a ") +
+             (scene.day->timeline ? "worlds" : "Maker") + " file)");
     }
     check_scene_picture(scene, scene.colours, "Canvas Cycle JSON");
     Written written;
@@ -229,7 +239,7 @@ Written write_canvas_cycle(const scene::Scene& scene) {
 Written write_worlds(const scene::Scene& scene) {
     if (scene.day && !scene.day->timeline) {
         fail("a worlds file holds one timeline round the clock, and this scene's day is of Living Worlds Maker "
-             "modes, which hold before their first key and after their last");
+             "modes, which hold before their first key and after their last (save it as a Maker file)");
     }
     check_scene_picture(scene, scene.colours, "worlds file");
     if (scene.day && scene.day->fade_rounding != scene::FadeRounding::down) {
@@ -256,7 +266,7 @@ Written write_worlds(const scene::Scene& scene) {
             out << (i == 0 ? "" : ",") << "\n    " << quoted(palette.name, "the name of " + which) << ": {\n      ";
             colours(out, palette.colours, palette.colours_given, "      ");
             out << ",\n      ";
-            cycles(out, palette.ranges, CANVAS_CYCLE_UNIT, "16384ths of 60 steps a second", " of " + which,
+            cycles(out, palette.ranges, CANVAS_CYCLE, " of " + which,
                    "      ", notes);
             out << "\n    }";
         }
@@ -289,6 +299,134 @@ Written write_worlds(const scene::Scene& scene) {
     note_shape(scene, "a worlds file", written.notes);
     written.bytes = out.bytes();
     check_file_size(written.bytes, "worlds");
+    return written;
+}
+
+Written write_maker(const scene::Scene& scene) {
+    if (scene.day && scene.day->timeline) {
+        fail("a Living Worlds Maker file holds modes, which hold before their first key and after their last, and "
+             "this scene's day is a worlds file's timeline round the clock (save it as a worlds file)");
+    }
+    check_scene_picture(scene, scene.day ? 256 : scene.colours, "Maker file");
+    // A scene without a day: its palette as the one palette of the day.
+    scene::Day plain;
+    if (!scene.day) {
+        scene::DayPalette palette;
+        palette.colours = scene.palette;
+        palette.colours_given = scene.colours;
+        palette.ranges = scene.ranges;
+        plain.palettes.push_back(palette);
+    }
+    const scene::Day& day = scene.day ? *scene.day : plain;
+    if (day.palettes.empty()) {
+        fail("the day has no palette");
+    }
+    Written written;
+    RateNotes notes;
+    // The Maker's own rules: a cycle shows a step as soon as it starts, and
+    // a fade rounds to the nearest. A scene of other rules is saved under
+    // them, with a note.
+    size_t whole_steps = 0;
+    for (const scene::DayPalette& palette : day.palettes) {
+        for (const scene::Range& range : palette.ranges) {
+            if (scene::range_moves(range) && range.motion == scene::Motion::cycle && !range.started_steps_show) {
+                ++whole_steps;
+            }
+        }
+    }
+    Text out;
+    out << "{\n  \"format\": {\"version\": 2},\n  \"data\": {\n    \"name\": " << quoted(day.name, "the name")
+        << ",\n    \"width\": " << int64_t{scene.width} << ",\n    \"height\": " << int64_t{scene.height} << ",\n    ";
+    pixels(out, scene.pixels, scene.width, "    ");
+
+    int used = used_colours(scene.pixels, 0);
+    out << ",\n    \"overlays\": [";
+    for (size_t i = 0; i < day.overlays.size(); ++i) {
+        const scene::Overlay& overlay = day.overlays[i];
+        const std::string which = "overlay " + shown(overlay.name);
+        if (overlay.width < 1 || overlay.height < 1 ||
+            overlay.pixels.size() != static_cast<size_t>(overlay.width) * static_cast<size_t>(overlay.height)) {
+            fail(which + " holds " + std::to_string(overlay.pixels.size()) + " pixels for " +
+                 std::to_string(overlay.width) + " x " + std::to_string(overlay.height));
+        }
+        used = used_colours(overlay.pixels, used);
+        out << (i == 0 ? "" : ",") << "\n      {\n        \"id\": " << static_cast<int64_t>(i + 1)
+            << ",\n        \"name\": " << quoted(overlay.name, "the name of " + which) << ",\n        \"width\": "
+            << int64_t{overlay.width} << ",\n        \"height\": " << int64_t{overlay.height} << ",\n        ";
+        pixels(out, overlay.pixels, overlay.width, "        ");
+        out << "\n      }";
+    }
+    out << (day.overlays.empty() ? "]" : "\n    ]");
+
+    out << ",\n    \"paletteInfos\": [";
+    for (size_t i = 0; i < day.palettes.size(); ++i) {
+        const scene::DayPalette& palette = day.palettes[i];
+        const std::string which = "palette " + shown(palette.name);
+        check_day_palette(palette, used, which);
+        out << (i == 0 ? "" : ",") << "\n      {\n        \"id\": " << static_cast<int64_t>(i + 1)
+            << ",\n        \"name\": " << quoted(palette.name, "the name of " + which) << ",\n        ";
+        colours(out, palette.colours, palette.colours_given, "        ");
+        out << ",\n        ";
+        cycles(out, palette.ranges, MAKER, " of " + which, "        ", notes);
+        out << "\n      }";
+    }
+    out << "\n    ]";
+
+    out << ",\n    \"events\": [";
+    for (size_t i = 0; i < day.events.size(); ++i) {
+        const scene::DayEvent& event = day.events[i];
+        const std::string which = "event " + shown(event.name);
+        if (event.overlay < 0 || static_cast<size_t>(event.overlay) >= day.overlays.size()) {
+            fail(which + " names no overlay");
+        }
+        if (event.duration < 1) {
+            fail(which + " lasts " + std::to_string(event.duration) + " seconds; it must last at least one");
+        }
+        out << (i == 0 ? "" : ",") << "\n      {\"id\": " << static_cast<int64_t>(i + 1)
+            << ", \"name\": " << quoted(event.name, "the name of " + which)
+            << ", \"durationSeconds\": " << event.duration << ", \"overlayId\": " << int64_t{event.overlay + 1}
+            << ",\n       \"startPosition\": {\"x\": " << event.start_x << ", \"y\": " << event.start_y
+            << "}, \"endPosition\": {\"x\": " << event.end_x << ", \"y\": " << event.end_y << "}}";
+    }
+    out << (day.events.empty() ? "]" : "\n    ]");
+
+    out << ",\n    \"modes\": [";
+    int64_t key_id = 1;
+    for (size_t m = 0; m < day.modes.size(); ++m) {
+        const scene::DayMode& mode = day.modes[m];
+        const std::string which = "mode " + shown(mode.name);
+        out << (m == 0 ? "" : ",") << "\n      {\"id\": " << static_cast<int64_t>(m + 1)
+            << ", \"name\": " << quoted(mode.name, "the name of " + which) << ", \"modePaletteInfos\": [";
+        for (size_t k = 0; k < mode.keys.size(); ++k) {
+            const scene::DayKey& key = mode.keys[k];
+            if (key.palette < 0 || static_cast<size_t>(key.palette) >= day.palettes.size()) {
+                fail(which + "'s key at " + clock(key.start) + " names no palette");
+            }
+            if (key.start < 0 || key.start >= scene::DAY_SECONDS || key.end < key.start ||
+                key.end > scene::DAY_SECONDS) {
+                fail(which + "'s key from " + std::to_string(key.start) + " s to " + std::to_string(key.end) +
+                     " s does not lie in the day (it starts at 0 to 86399 s and ends by 86400 s)");
+            }
+            out << (k == 0 ? "" : ",") << "\n        {\"id\": " << key_id++ << ", \"paletteId\": "
+                << int64_t{key.palette + 1} << ", \"startSeconds\": " << key.start << ", \"endSeconds\": " << key.end
+                << "}";
+        }
+        out << (mode.keys.empty() ? "]}" : "\n      ]}");
+    }
+    out << (day.modes.empty() ? "]" : "\n    ]");
+    out << "\n  }\n}\n";
+    notes.put(written.notes);
+    if (whole_steps > 0) {
+        written.notes.push_back(std::to_string(whole_steps) + (whole_steps == 1 ? " range" : " ranges") +
+                                " will show each step as soon as it starts, as a Living Worlds Maker file's do, "
+                                "where " + (whole_steps == 1 ? "it" : "they") + " showed it once it was whole");
+    }
+    if (scene.day && day.fade_rounding != scene::FadeRounding::nearest_even) {
+        written.notes.push_back("the fades will round to the nearest, as a Living Worlds Maker file's do, where "
+                                "they rounded down");
+    }
+    written.bytes = out.bytes();
+    check_file_size(written.bytes, "Maker");
     return written;
 }
 

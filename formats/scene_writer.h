@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The writers of scenes, beside the readers: a scene as an IFF ILBM file, a
-// Canvas Cycle JSON scene or a worlds file, each of which its reader reads
-// back as the same scene (the same pixels,
+// Canvas Cycle JSON scene, a worlds file or a Living Worlds Maker file, each
+// of which its reader reads back as the same scene (the same pixels,
 // colours, ranges and day). What a format cannot hold is refused with one
 // line that says why; a rate that falls between two of the format's steps
 // is stored at the nearer one, with a note. The viewer's own BMP is
@@ -47,6 +47,16 @@ Written write_canvas_cycle(const scene::Scene& scene);
 // timeline. A scene without a day gets the base alone (no timeline), which
 // reads back as that scene; a Living Worlds Maker day is refused.
 Written write_worlds(const scene::Scene& scene);
+
+// A Living Worlds Maker file of format version 2: the picture, the day's
+// overlays, palettes (with ids 1, 2, ... and their rates in the Maker's
+// unit, 280 a step a second), events and modes. A scene without a day gets
+// its palette as the one palette and no modes, which reads back as that
+// palette all day. The Maker's own rules hold in the file: a cycle shows a
+// step as soon as it starts and a fade rounds to the nearest; a scene of
+// other rules is saved under them with a note. A worlds file's timeline is
+// refused.
+Written write_maker(const scene::Scene& scene);
 
 // ---- Shared by the writers ----
 

@@ -70,6 +70,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/tintwave-screensaver.xml ${PROJECT_BINA
                COPYONLY)
 install(PROGRAMS ${PROJECT_BINARY_DIR}/screensaver/tintwave DESTINATION ${TINTWAVE_HACK_DIR})
 install(FILES ${PROJECT_BINARY_DIR}/screensaver/tintwave.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+# ... and where it went, with the line that makes it a choice of
+# xscreensaver (by its full path outside /usr/libexec/xscreensaver).
+install(CODE "set(TINTWAVE_HACK_DIR \"${TINTWAVE_HACK_DIR}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_screensaver.cmake)
 install(FILES ${TINTWAVE_ICON}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${TINTWAVE_ICON_SIZE}x${TINTWAVE_ICON_SIZE}/apps)
 

@@ -5,15 +5,17 @@ cmake_minimum_required(VERSION 3.25)
 # viewer's core at the bottom; then the scene model, the readers and writers
 # on it alone, a scene as a player shows it (showing/) and what the programs
 # open (opening/: the viewer's picture through the core, and the choice
-# among the readers), all portable and under every platform, so that the
-# host's player and the page's scene player both run them. The platform's
-# folders are layers of their own: the POSIX files under the programs'
-# shared command-line values and whole-file read (cli/, which reads through
-# them), the screen and the presenter interface under the window and
-# terminal presenters, those under the host that drives them. Above the
-# platforms the art the build draws, and the programs on top.
-set(layers base picture display animation app scene formats showing opening
-    platform/adapter platform/posix cli platform/screen platform/sdl platform/terminal platform/host platform/linux
+# among the readers) and the programs' shared command-line values and
+# whole-file read (cli/), all portable and under every platform, so that
+# the host's player and the page's scene player both run them. The
+# platform's folders are layers of their own: the POSIX files (which give
+# the whole-file read its side of POSIX), the screen and the presenter
+# interface, the host platform's interface and shared rules above them,
+# the SDL2 and terminal presenters, and Linux's side of the host above all
+# these; then the other platforms. Above the platforms the art the build
+# draws, and the programs on top.
+set(layers base picture display animation app scene formats showing opening cli
+    platform/adapter platform/posix platform/screen platform/host platform/sdl platform/terminal platform/linux
     platform/dos platform/web platform/windows samples player convert export)
 # The tests and the benchmarks stand outside: they may include any layer.
 set(outside tests bench)

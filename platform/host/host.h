@@ -1,25 +1,29 @@
 // SPDX-License-Identifier: MIT
-// The host platform: the clock, the waits, the keyboard, the end of the
-// process, and the display that shows a screen through a presenter. The
-// viewer's platform seam is built on it (host_platform.cpp; its emulated
-// adapter is one source of screens), and so are the player (its scenes are
-// another) and the tools. None of this is seen above the seam by the
-// viewer's core. Each function says who calls it; "the seam" is
-// host_platform.cpp, "the waits" host_waits.cpp, "the display"
-// host_display.cpp, "the signals" host_signals.cpp, and the programs are
-// the player (player/), the export tool (export/), the converter
-// (convert/) and the viewer (host_viewer.cpp).
+// The host platform, Linux's and Windows': the clock, the waits, the
+// keyboard, the end of the process, and the display that shows a screen
+// through a presenter. The viewer's platform seam is built on it
+// (host_platform.cpp; its emulated adapter is one source of screens), and
+// so are the player (its scenes are another) and the tools. None of this is
+// seen above the seam by the viewer's core.
+// Each section says where it is done: in this folder, once for both
+// systems ("shared"), or by each system, in the file of that job with the
+// system's name (platform/linux/linux_JOB.cpp,
+// platform/windows/windows_JOB.cpp). What the shared files need of each
+// system beyond this is host_system.h. Each function says who calls it;
+// "the seam" is host_platform.cpp, "the waits" host_waits.cpp, "the
+// display" host_display.cpp, "the signals" each system's signals, and the
+// programs are the player (player/), the export tool (export/), the
+// converter (convert/) and the viewer (host_viewer.cpp).
 #ifndef TINTWAVE_HOST_HOST_H
 #define TINTWAVE_HOST_HOST_H
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/screen/presenter.h"
 
-// ---- The program ----
+// ---- The program (each system: its main) ----
 // The body of each program on the host platform (the viewer's in
 // host_viewer.cpp, the player's, the export tool's, the converter's), given
 // its arguments as UTF-8 text with argv[argc] null; what it returns is the
@@ -29,24 +33,24 @@
 // (platform/windows/windows_main.cpp).
 int host_main(int argc, char** argv);
 
-// ---- Clock (host_clock.cpp) ----
+// ---- Clock (shared: host_clock.cpp, on each system's clock) ----
 // Monotonic nanoseconds since the program started (the virtual clock's
 // instead while it is on). Called by the seam, the display, the waits, the
 // keys (for a lone Esc) and the player.
 int64_t host_now_ns();
 // The timer tick that runs at ns (host_now_ns terms), and the moment timer
 // tick number tick begins. Called by the seam (the viewer's timer) and the
-// pacing benchmark.
+// pacing benchmarks.
 int64_t host_ticks_at(int64_t ns);
 int64_t host_tick_start_ns(int64_t tick);
 
+// ---- Local time (each system: local time) ----
 // The wall clock's local time: nanoseconds since the local midnight, and
-// the local date as days since 1970-01-01 (platform/windows reads
-// Windows' own). Called by the player and the export tool, for scenes that
-// follow the time of day.
+// the local date as days since 1970-01-01. Called by the player and the
+// export tool, for scenes that follow the time of day.
 void host_local_time(int64_t* day_ns, int64_t* date);
 
-// ---- Waiting (host_waits.cpp) ----
+// ---- Waiting (shared: host_waits.cpp, on each system's wait) ----
 // Sleeps until deadline (host_now_ns terms) while the screen and the input
 // are served. Returns early when a stop was requested or, with wake_on_key,
 // when a key is waiting.
@@ -59,7 +63,7 @@ void host_sleep_until(int64_t deadline_ns, bool wake_on_key, bool exact = true);
 // came). Called by the seam, the waits and the player.
 void host_service();
 
-// ---- Ending the showing (host_stop.cpp, host_signals.cpp) ----
+// ---- Ending the showing (each system: stop, signals) ----
 // A window closed (signal 0) or a terminating signal arrived during the
 // showing: every wait ends at once and every key read reports a key that is
 // not "s", so the showing ends through the normal mode restore. Asked for
@@ -70,14 +74,13 @@ bool host_stop_requested();
 // The signal that stopped the showing, or 0. Called by the signals and the
 // export tool (which then removes its output).
 int host_stop_signal();
-// Installs the signal handlers and the self-pipe the waits listen on.
-// Called first by every program's main: the viewer's, the player, the
-// export tool, the converter (and the pacing benchmark, the window keys'
-// tests).
+// Installs the signal handlers (on Windows, the console's) and what wakes
+// the waits at once. Called first by every program's body (and the pacing
+// benchmarks, the window keys' tests).
 void host_install_signal_handlers();
 // Dies by the pending stop signal, if there is one, after putting the
-// terminal back. Called by the viewer's main, the player and the export
-// tool once the showing has been taken down.
+// terminal back. Called by the viewer, the player and the export tool once
+// the showing has been taken down.
 void host_finish_signal();
 // Async-signal-safe: puts the terminal back as it was. Called by the
 // signals and by the seam before any exit after the mode switch.
@@ -87,32 +90,28 @@ void host_emergency_restore();
 // files: the viewer, the export tool, the converter.
 void host_survive_file_size_limit();
 
-// ---- Settings file ----
-// Where the settings file is looked for when there is none beside the
-// program, in order: the person's ($XDG_CONFIG_HOME/tintwave/tintwave.ini,
-// by default ~/.config/tintwave/tintwave.ini), then the machine's
-// (/etc/tintwave.ini). The seam's platform_settings_place lists these for
-// this process's environment.
-std::vector<std::string> host_settings_places(const char* config_home, const char* home);
-
-// ---- Messages (host_messages.cpp; TINTWAVE_MESSAGES=dialog) ----
-// With the variable set, the stream (standard output, or standard error for
-// a program that writes its messages there) keeps its last line from here
-// on. Called by the viewer's main and the player.
+// ---- Messages (each system: messages) ----
+// A program started from a desktop has nowhere to show the line its run
+// ended with: Linux shows it in a message box with TINTWAVE_MESSAGES=dialog,
+// Windows where the program has a console of its own, hidden.
+// From here on the program's message stream (standard output, or standard
+// error for a program that writes its messages there) is watched. Called
+// by the viewer and the player.
 void host_messages_begin(int fd = 1);
-// With the variable set and a nonzero status, shows that line in a message
-// box and waits for it to be closed. Called by the viewer's main, the
-// player, and the seam before an early end of the run.
+// With a nonzero status, shows the run's last line in a message box and
+// waits for it to be closed (Windows: the console's lines, all of them for
+// a run that ended well). Called by the viewer, the player, and the seam
+// before an early end of the run.
 void host_messages_end(int status);
 // When the last line is one of lines (a list ended by null), the box shows
-// note beneath it. Both must outlive the run. Called by the viewer's main.
+// note beneath it (Linux; Windows shows the console's lines as they are).
+// Both must outlive the run. Called by the viewer.
 void host_messages_note(const char* const* lines, const char* note);
-// The text of the box for a last line: the line, and the note it takes.
-// Called by host_messages_end.
-std::string host_message_box_text(const std::string& line);
 
-// ---- Keys (host_keys.cpp) ----
-// A key into the queue. Called by the display for the presenter's keys.
+// ---- Keys (shared: host_keys.cpp, the queue; each system: keys, standard
+// input) ----
+// A key into the queue. Called by the display for the presenter's keys and
+// by each system's keys for standard input's.
 void host_push_key(uint8_t code);
 // A cursor or function key: 0, then its PC scan code.
 void host_push_extended_key(uint8_t scan_code);
@@ -121,40 +120,26 @@ bool host_key_waiting();
 // The next key code of the queue, or -1 when none waits; standard input is
 // read first when keys come from there. Called by the seam and the player.
 int host_take_key();
-// Whether keys come from standard input and it has ended. Called by the
-// seam.
-bool host_stdin_ended();
 // Whether keys come from standard input right now (the text phase, or a
 // presenter that takes its keys there). Called by the display.
 void host_set_stdin_keys(bool enabled);
-// Reads what standard input holds without blocking and decodes it to keys.
-// Called by the seam and the waits.
+// Each system's: reads what standard input holds without blocking and
+// turns it into keys, while keys come from there. Called by the seam, the
+// waits and host_take_key.
 void host_pump_stdin();
-// When standard input waits for more of an escape sequence, the moment at
-// which a lone Esc is taken as such; 0 otherwise. Called by the waits.
-int64_t host_stdin_escape_deadline();
-// The standard input descriptor to wait on, or -1 when it is not read now.
-// Called by the waits.
-int host_stdin_wait_fd();
-// Raw, echo-free input on a terminal standard input; nested calls count.
-// Called by the seam (the viewer's key waits) and the display (a showing).
+// Each system's: whether keys come from standard input and it has ended.
+// Called by the seam.
+bool host_stdin_ended();
+// Each system's: raw, echo-free input on a terminal standard input; nested
+// calls count (nothing to set on Windows, whose console is read key by key
+// in any mode). Called by the seam (the viewer's key waits) and the display
+// (a showing).
 void host_tty_raw_begin();
 void host_tty_raw_end();
 bool host_stdin_is_tty();
 
-// Async-signal-safe terminal restore of the keyboard side. Called by
-// host_emergency_restore.
-void host_tty_emergency_restore();
-// Whether the terminal is raw right now (async-signal-safe). Called by the
-// signals.
-bool host_tty_raw_active();
-// Ctrl-Z: the terminal as it was while the program is stopped, raw again
-// when it goes on. Called by the signals.
-void host_tty_suspend();
-void host_tty_resume();
-
-// ---- The display (host_display.cpp): one source of screens shown by one
-// presenter ----
+// ---- The display (shared: host_display.cpp): one source of screens shown
+// by one presenter ----
 // What the display shows: the emulated adapter's screen, or a scene.
 class ScreenSource {
 public:
@@ -197,7 +182,7 @@ int64_t host_display_ready_ns();
 // Called by the display for its presenter (presenter_damaged).
 void host_display_damaged();
 // The presenter's event descriptor (-1 when it must be polled) and whether
-// it must be polled. Called by the waits (and the window keys' tests).
+// it must be polled. Called by Linux's wait (and the window keys' tests).
 int host_display_event_fd();
 // The descriptor the presenter waits to write more to (POLLOUT), or -1.
 int host_display_write_fd();
@@ -207,30 +192,32 @@ bool host_display_polled();
 void host_display_emergency_end();
 // Ctrl-Z: a presenter that draws in the terminal leaves it while the
 // program is stopped and draws the whole screen again when it goes on.
-// Called by the signals.
+// Called by Linux's signals.
 void host_display_suspend();
 void host_display_resume();
 
-// ---- Presenters (host_presenters.cpp) ----
-// The presenter TINTWAVE_DISPLAY asks for (fullscreen by default), or null
-// when none can work here. Called by the display (host_display_probe).
+// ---- Presenters (shared: host_presenters.cpp, on each system's) ----
+// The presenter TINTWAVE_DISPLAY asks for (fullscreen by default: the
+// system's window over the whole screen where a display can be opened,
+// otherwise the terminal where there is one to draw in), or null when none
+// can work here. Called by the display (host_display_probe).
 Presenter* host_choose_presenter();
-// A tool's own presenter (the export tool's recorder), chosen instead of the
-// one TINTWAVE_DISPLAY asks for; null gives the choice back. Called by the
-// export tool.
+// A tool's own presenter (the export tool's recorder, the player's foreign
+// window), chosen instead of the one TINTWAVE_DISPLAY asks for; null gives
+// the choice back. Called by the export tool and the player.
 void host_use_presenter(Presenter* presenter);
 // The one that shows nothing (platform/screen/null_presenter.h, the
 // template of a new presenter); its keys are the bytes of standard input.
 // Called by host_choose_presenter (TINTWAVE_DISPLAY=none).
 std::unique_ptr<Presenter> make_null_presenter();
-// A presenter that draws into a window another program made and owns (a
-// screen saver's), window 0 being the root window: it follows the window's
-// size, takes no keys, and ends the showing when the window goes away. On
-// Linux an X window (platform/sdl/); Windows has none of them, and gives
-// one that is never available. Called by the player.
+// Each system's: a presenter that draws into a window another program made
+// and owns (a screen saver's), window 0 being the root window; it follows
+// the window's size, takes no keys, and ends the showing when the window
+// goes away. On Linux an X window (platform/sdl/); Windows has none of
+// them, and gives one that is never available. Called by the player.
 std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long window);
 
-// ---- Virtual clock (platform/host/host_virtual_clock.cpp) ----
+// ---- Virtual clock (shared: host_virtual_clock.cpp) ----
 // For tools that run a showing to record it: from host_use_virtual_clock on,
 // host_now_ns reads a clock that starts at 0 and moves only when a wait
 // jumps it to its deadline, so a showing runs at once with the schedule of
@@ -239,18 +226,21 @@ std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long window);
 void host_use_virtual_clock();
 bool host_virtual_clock_active();
 int64_t host_virtual_now_ns();
+// Moves the virtual clock on to deadline_ns, never back. Called by
+// host_virtual_sleep_until.
+void host_virtual_clock_advance(int64_t deadline_ns);
 // host_sleep_until under the virtual clock (in host_waits.cpp): the screen
 // and input are served once, and the clock jumps to the deadline unless a
 // stop was requested. Called by host_sleep_until.
 void host_virtual_sleep_until(int64_t deadline_ns);
 
-// ---- Program path (host_program_path.cpp; platform/windows on Windows) ----
+// ---- Program path (shared: host_program_path.cpp, on each system's) ----
 // For a tool that runs the viewer's own run: the program path the run sees
 // (and so the settings file it reads) instead of the tool's own. Called by
 // the export tool (and the tests' recorder of the viewer's showing).
 void host_use_program_path(const char* path);
 
-// ---- Observation (platform/host/host_platform.cpp) ----
+// ---- Observation (shared: host_platform.cpp) ----
 // Benchmarks and the export tool: when set, called with the host_now_ns
 // time of every colour-table upload, right after the adapter has taken the
 // table.

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The viewer's platform seam on the host: the timer, the keys, the process
-// and memory services (the files and the program's path are the system's:
-// platform/posix/ and host_program_path.cpp on Linux, platform/windows/ on
-// Windows, which builds this file too), and the emulated
-// adapter, whose screen is one source of the display (host_display.cpp),
-// shown in the 4:3 shape of the monitor its modes were made for, with the
-// 6-bit colour table widened to 8 bits as the DAC puts it out.
+// The viewer's platform seam on the host, Linux's and Windows': the timer,
+// the keys, the process and memory services (the program's path and the
+// settings file's places are host_program_path.cpp; the files are the
+// system's, platform/posix/ and platform/windows/windows_files.cpp), and
+// the emulated adapter, whose screen is one source of the display
+// (host_display.cpp), shown in the 4:3 shape of the monitor its modes were
+// made for, with the 6-bit colour table widened to 8 bits as the DAC puts
+// it out.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "base/platform.h"
 #include "platform/adapter/adapter.h"
@@ -141,29 +140,6 @@ void platform_exit(int status) {
     host_emergency_restore();
     host_messages_end(status);
     std::exit(status);
-}
-
-std::vector<std::string> host_settings_places(const char* config_home, const char* home) {
-    std::vector<std::string> places;
-    // A relative XDG_CONFIG_HOME is not one, as the base directory rules say.
-    if (config_home && config_home[0] == '/') {
-        places.push_back(std::string(config_home) + "/tintwave/tintwave.ini");
-    } else if (home && home[0] == '/') {
-        places.push_back(std::string(home) + "/.config/tintwave/tintwave.ini");
-    }
-    places.push_back("/etc/tintwave.ini");
-    return places;
-}
-
-const char* platform_settings_place(int16_t k) {
-#ifdef _WIN32
-    // Windows reads the settings file beside the program only.
-    static const std::vector<std::string> places;
-#else
-    static const std::vector<std::string> places =
-        host_settings_places(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-#endif
-    return k >= 0 && static_cast<size_t>(k) < places.size() ? places[static_cast<size_t>(k)].c_str() : nullptr;
 }
 
 void* platform_alloc(size_t size) { return std::malloc(size); }

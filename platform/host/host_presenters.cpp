@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Choosing the presenter.
-#include <unistd.h>
-
+// Choosing the presenter, by one rule on every system: TINTWAVE_DISPLAY
+// names it (fullscreen, window, terminal or none), full screen by default,
+// and a tool may supply its own instead. Which presenters a system has is
+// its own (host_system_window_presenter, host_system_terminal_presenter).
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/host/host.h"
+#include "platform/host/host_system.h"
 #include "platform/screen/null_presenter.h"
-#include "platform/terminal/terminal_presenter.h"
-#include "platform/sdl/sdl_presenter.h"
 
 namespace {
 
@@ -28,10 +28,6 @@ Presenter* keep_if_available(std::unique_ptr<Presenter> candidate) {
 
 std::unique_ptr<Presenter> make_null_presenter() { return std::make_unique<NullPresenter>(); }
 
-std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long window) {
-    return make_sdl_foreign_presenter(window);
-}
-
 void host_use_presenter(Presenter* presenter) { supplied = presenter; }
 
 Presenter* host_choose_presenter() {
@@ -41,17 +37,18 @@ Presenter* host_choose_presenter() {
     const char* wanted = std::getenv("TINTWAVE_DISPLAY");
     if (!wanted || !*wanted || std::strcmp(wanted, "fullscreen") == 0) {
         // Full screen wherever a display can be opened; otherwise the
-        // terminal, when there is one to draw in.
-        if (Presenter* window = keep_if_available(make_sdl_presenter(true))) {
+        // terminal, when there is one to draw in (the terminal presenter is
+        // available only on one).
+        if (Presenter* window = keep_if_available(host_system_window_presenter(true))) {
             return window;
         }
-        return isatty(STDOUT_FILENO) ? keep_if_available(make_terminal_presenter()) : nullptr;
+        return keep_if_available(host_system_terminal_presenter());
     }
     if (std::strcmp(wanted, "window") == 0) {
-        return keep_if_available(make_sdl_presenter(false));
+        return keep_if_available(host_system_window_presenter(false));
     }
     if (std::strcmp(wanted, "terminal") == 0) {
-        return keep_if_available(make_terminal_presenter());
+        return keep_if_available(host_system_terminal_presenter());
     }
     if (std::strcmp(wanted, "none") == 0) {
         return keep_if_available(make_null_presenter());

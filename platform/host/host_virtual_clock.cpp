@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The virtual clock of a recorded showing: time stands still while the
-// program works and jumps to each deadline it waits for (host_waits.cpp).
+// program works and jumps to each deadline it waits for (host_waits.cpp);
+// shared by every system, though only the export tool turns it on.
 #include "platform/host/host.h"
-#include "platform/host/host_internal.h"
 
 namespace {
 bool active = false;

@@ -11,6 +11,20 @@
 #include "base/platform.h"
 #include "platform/posix/posix_files.h"
 
+namespace {
+
+// A C stream over the descriptor; null when it cannot be made, the
+// descriptor then closed.
+FILE* stream_of(int fd, const char* mode) {
+    FILE* stream = fdopen(fd, mode);
+    if (!stream) {
+        close(fd);
+    }
+    return stream;
+}
+
+}  // namespace
+
 int open_regular_descriptor(const char* name, bool* not_regular) {
     *not_regular = false;
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -37,11 +51,7 @@ FILE* open_regular_file(const char* name) {
         close(fd);
         return nullptr;
     }
-    FILE* stream = fdopen(fd, "rb");
-    if (!stream) {
-        close(fd);
-    }
-    return stream;
+    return stream_of(fd, "rb");
 }
 
 FILE* create_new_file(const char* name, int16_t* taken) {
@@ -53,9 +63,8 @@ FILE* create_new_file(const char* name, int16_t* taken) {
         *taken = errno == EEXIST ? 1 : 0;
         return nullptr;
     }
-    FILE* stream = fdopen(fd, "wb");
+    FILE* stream = stream_of(fd, "wb");
     if (!stream) {
-        close(fd);
         unlink(name);
     }
     return stream;

@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The keyboard of the Windows programs: one queue of DOS-style key codes,
-// filled by the window or by standard input. A console's key presses come
-// as their characters (cursor and function keys as 0 and a PC scan code);
-// redirected input gives its bytes as they come, one per key check, as DOS
-// reads redirected input. Standard input is read by a thread of its own, so
-// that no wait blocks on it; the thread wakes the waits.
+// Windows' standard input as keys into the host's queue. A console's key
+// presses come as their characters (cursor and function keys as 0 and a PC
+// scan code); redirected input gives its bytes as they come, one per key
+// check, as DOS reads redirected input. Standard input is read by a thread
+// of its own, so that no wait blocks on it; the thread wakes the waits.
 #include <windows.h>
 
 #include "platform/host/host.h"
+#include "platform/host/host_system.h"
 #include "platform/windows/windows_host.h"
 
 namespace {
-
-uint8_t queue[512];
-unsigned queue_head = 0;
-unsigned queue_size = 0;
-bool stdin_keys = true;
 
 // What the reader thread has read and the main thread not yet taken.
 CRITICAL_SECTION input_lock;
@@ -24,20 +19,6 @@ unsigned input_size = 0;
 bool input_ended = false;
 bool input_console = false;
 bool input_started = false;
-
-void push(uint8_t code) {
-    if (queue_size < sizeof queue) {
-        queue[(queue_head + queue_size) % sizeof queue] = code;
-        ++queue_size;
-    }
-}
-
-uint8_t pop() {
-    const uint8_t code = queue[queue_head];
-    queue_head = (queue_head + 1) % sizeof queue;
-    --queue_size;
-    return code;
-}
 
 void give(const uint8_t* bytes, unsigned count, bool ended) {
     EnterCriticalSection(&input_lock);
@@ -146,23 +127,8 @@ bool host_stdin_is_tty() {
     return input_console;
 }
 
-void host_push_key(uint8_t code) { push(code); }
-
-void host_push_extended_key(uint8_t scan_code) {
-    push(0);
-    push(scan_code);
-}
-
-bool host_key_waiting() { return queue_size > 0; }
-
-void host_set_stdin_keys(bool enabled) { stdin_keys = enabled; }
-
-int host_stdin_wait_fd() { return -1; }
-
-int64_t host_stdin_escape_deadline() { return 0; }
-
 void host_pump_stdin() {
-    if (!stdin_keys) {
+    if (!host_stdin_keys_wanted()) {
         return;
     }
     windows_start_input();
@@ -171,7 +137,7 @@ void host_pump_stdin() {
     // check.
     const unsigned count = input_console ? input_size : (input_size > 0 ? 1 : 0);
     for (unsigned k = 0; k < count; ++k) {
-        push(input[k]);
+        host_push_key(input[k]);
     }
     for (unsigned k = count; k < input_size; ++k) {
         input[k - count] = input[k];
@@ -181,7 +147,7 @@ void host_pump_stdin() {
 }
 
 bool host_stdin_ended() {
-    if (!stdin_keys || !input_started) {
+    if (!host_stdin_keys_wanted() || !input_started) {
         return false;
     }
     EnterCriticalSection(&input_lock);
@@ -190,20 +156,7 @@ bool host_stdin_ended() {
     return ended;
 }
 
-int host_take_key() {
-    host_pump_stdin();
-    return queue_size > 0 ? pop() : -1;
-}
-
 // A console is read key by key in any mode; there is no terminal to set.
 void host_tty_raw_begin() {}
 
 void host_tty_raw_end() {}
-
-bool host_tty_raw_active() { return false; }
-
-void host_tty_suspend() {}
-
-void host_tty_resume() {}
-
-void host_tty_emergency_restore() {}

@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include <fcntl.h>
-#include <io.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "platform/windows/windows_host.h"
 #include "platform/windows/windows_stdio.h"
 
 extern "C" FILE* fmemopen(void* buffer, size_t size, const char* mode) {
@@ -41,14 +41,5 @@ extern "C" FILE* fmemopen(void* buffer, size_t size, const char* mode) {
         CloseHandle(handle);
         return nullptr;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    FILE* stream = _fdopen(fd, "rb");
-    if (!stream) {
-        _close(fd);
-    }
-    return stream;
+    return windows_stream(handle, _O_RDONLY | _O_BINARY, "rb");
 }

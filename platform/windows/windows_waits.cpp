@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The Windows programs' waits: one waitable timer and the wake event, with
-// the window's messages served while waiting. A deadline that must be met
-// to a fraction of a millisecond (the viewer's timer ticks) is slept to
-// shortly before it and the rest is spun out, since a timer may fire up to
-// a millisecond late even with the finest period.
+// Windows' waits: one waitable timer and the wake event, woken too by a
+// message for the window. The last stretch before a deadline that must be
+// met to a fraction of a millisecond (the viewer's timer ticks) is spun
+// out rather than slept, since a timer may fire up to a millisecond late
+// even with the finest period.
 #include <windows.h>
 
 #include <algorithm>
 
-#include "platform/host/host.h"
+#include "platform/host/host_system.h"
 #include "platform/windows/windows_host.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -16,9 +16,6 @@
 #endif
 
 namespace {
-
-// How far ahead of an exact deadline the timer is set; the rest is spun.
-constexpr int64_t WAKE_AHEAD_NS = 1000000;
 
 HANDLE wait_timer() {
     static HANDLE timer = nullptr;
@@ -47,36 +44,13 @@ void sleep_for(int64_t left_ns) {
 
 }  // namespace
 
-void host_service() { host_display_service(); }
+void host_system_service() {}
 
-void host_sleep_until(int64_t deadline_ns, bool wake_on_key, bool exact) {
-    for (;;) {
-        host_service();
-        if (host_stop_requested()) {
-            return;
-        }
-        if (wake_on_key) {
-            host_pump_stdin();
-            if (host_key_waiting()) {
-                return;
-            }
-        }
-        const int64_t now = host_now_ns();
-        if (now >= deadline_ns) {
-            return;
-        }
-        int64_t wake = deadline_ns;
-        if (exact) {
-            if (deadline_ns - now <= WAKE_AHEAD_NS) {
-                // The last fraction: given to other threads, not slept.
-                SwitchToThread();
-                continue;
-            }
-            wake = deadline_ns - WAKE_AHEAD_NS;
-        }
-        if (const int64_t present = host_display_next_present_ns()) {
-            wake = std::min(wake, present);
-        }
-        sleep_for(wake - now);
+void host_system_wait(int64_t now_ns, int64_t wake_ns, bool, bool last_stretch) {
+    if (last_stretch) {
+        // The last fraction: given to other threads, not slept.
+        SwitchToThread();
+        return;
     }
+    sleep_for(wake_ns - now_ns);
 }

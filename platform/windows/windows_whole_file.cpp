@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-// A file read whole on Windows (cli/whole_file.h), by its UTF-8 name: a disk
-// file only (not a directory, a device or a pipe), none larger than the
-// readers' working limit. The error of a file that did not open is the C
-// library's number for it, so the player's words for it are those of Linux.
+// Windows' side of the tools' whole-file read (cli/whole_file.cpp), by the
+// file's UTF-8 name: the file opened by the programs' one rule for it
+// (windows_open_regular), its size, and its reads. The error of a file that
+// did not open is the C library's number for it, so the player's words for
+// it are those of Linux.
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "cli/whole_file.h"
-#include "formats/source_image.h"
+#include "cli/whole_file_system.h"
 #include "platform/windows/windows_host.h"
 
 namespace cli {
@@ -36,49 +36,49 @@ int errno_of(DWORD error) {
     }
 }
 
+HANDLE handle_of(const OpenFile& open) { return reinterpret_cast<HANDLE>(open.handle); }
+
 }  // namespace
 
-WholeFile read_whole_file(const char* name, size_t head) {
-    WholeFile file;
+bool open_whole_file(const char* name, OpenFile* open, WholeFile* file) {
     const std::wstring wide = windows_wide(name);
-    const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        file.result = FileRead::not_regular;
-        return file;
+    if (wide.empty()) {
+        file->result = FileRead::not_opened;
+        file->error = ENOENT;
+        return false;
     }
-    const HANDLE handle = wide.empty() ? INVALID_HANDLE_VALUE
-                                       : CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        file.result = FileRead::not_opened;
-        file.error = wide.empty() ? ENOENT : errno_of(GetLastError());
-        return file;
+    bool not_regular = false;
+    unsigned long error = 0;
+    const HANDLE handle = static_cast<HANDLE>(windows_open_regular(wide, &not_regular, &error));
+    if (!handle) {
+        file->result = not_regular ? FileRead::not_regular : FileRead::not_opened;
+        file->error = not_regular ? 0 : errno_of(error);
+        return false;
     }
     LARGE_INTEGER size = {};
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+    if (!GetFileSizeEx(handle, &size)) {
         CloseHandle(handle);
-        file.result = FileRead::not_regular;
-        return file;
+        file->result = FileRead::not_regular;
+        return false;
     }
-    const uint64_t bytes = static_cast<uint64_t>(size.QuadPart);
-    const bool too_large = bytes > formats::MAX_WORK_BYTES;
-    file.bytes.resize(too_large ? std::min<uint64_t>(head, bytes) : bytes);
-    size_t done = 0;
-    while (done < file.bytes.size()) {
-        DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(file.bytes.size() - done, 1u << 30));
-        if (!ReadFile(handle, file.bytes.data() + done, want, &got, nullptr) || got == 0) {
-            const bool failed = got == 0 && GetLastError() != ERROR_SUCCESS && GetLastError() != ERROR_HANDLE_EOF;
-            file.result = failed ? FileRead::failed : FileRead::ended_early;
-            file.error = failed ? EIO : 0;
-            CloseHandle(handle);
-            return file;
-        }
-        done += got;
-    }
-    CloseHandle(handle);
-    file.result = too_large ? FileRead::too_large : FileRead::read;
-    return file;
+    open->handle = reinterpret_cast<intptr_t>(handle);
+    open->size = static_cast<uint64_t>(size.QuadPart);
+    return true;
 }
+
+int64_t read_file_part(const OpenFile& open, uint8_t* to, size_t count, int* error) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
+    if (!ReadFile(handle_of(open), to, want, &got, nullptr) || got == 0) {
+        if (got == 0 && GetLastError() != ERROR_SUCCESS && GetLastError() != ERROR_HANDLE_EOF) {
+            *error = EIO;
+            return -1;
+        }
+        return 0;
+    }
+    return got;
+}
+
+void close_whole_file(const OpenFile& open) { CloseHandle(handle_of(open)); }
 
 }  // namespace cli

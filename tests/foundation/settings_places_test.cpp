@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Where the host looks for the settings file when there is none beside the
+// Where Linux looks for the settings file when there is none beside the
 // program: the person's folder by the base directory rules, then the
 // machine's /etc/tintwave.ini, always last.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/linux/linux.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(SettingsPlaces, ThePersonsFolderThenTheMachines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.config_home ? c.config_home : "(unset)") + " " + (c.home ? c.home : "(unset)"));
-        EXPECT_EQ(host_settings_places(c.config_home, c.home), c.places);
+        EXPECT_EQ(linux_settings_places(c.config_home, c.home), c.places);
     }
 }
 

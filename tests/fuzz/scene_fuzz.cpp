@@ -10,7 +10,9 @@
 // change are taken at times of day from the input. A scene without a day
 // is saved by each writer that takes it (ILBM, Canvas Cycle JSON, the
 // viewer's picture) and read again: the same pixels and colours, and where
-// no rate had to be rounded, the same palette at every time looked at.
+// no rate had to be rounded, the same palette at every time looked at. A
+// day is saved as its own kind of file (worlds or Maker) and read again:
+// the same state, colours and pixels at the times of day looked at.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -227,6 +229,35 @@ void check_day(const scene::Scene& s, const uint8_t* data, size_t size) {
         require(before.colours == state.colours && before.overlays == state.overlays, "no change before the next");
     }
     require(!scene::describe_day(s, planner).empty(), "the day's description");
+    // Saved as its own kind and read again, the day is the same.
+    if (s.pixels.size() <= 320u * 400u) {
+        formats::Written written;
+        bool saved = true;
+        try {
+            written = day.timeline ? formats::write_worlds(s) : formats::write_maker(s);
+        } catch (const formats::FormatError& error) {
+            one_line(error);
+            saved = false;
+        }
+        if (saved) {
+            const scene::Scene back = opening::read_scene(written.bytes.data(), written.bytes.size(), {});
+            require(back.day && back.pixels == s.pixels && back.day->palettes.size() == day.palettes.size() &&
+                        back.day->modes.size() == day.modes.size(),
+                    "a saved day reads back");
+            scene::DayPlanner again(back.day.get(), seed, mode);
+            for (int64_t ns : moments) {
+                const scene::Fraction when = scene::seconds_from_ns(ns);
+                const scene::DayState a = scene::day_state_at(s, planner, when);
+                const scene::DayState b = scene::day_state_at(back, again, when);
+                require(a.colours == b.colours && a.overlays == b.overlays, "a saved day's state");
+                scene::Palette pa, pb;
+                const scene::Fraction t = scene::make_fraction(static_cast<int64_t>(bytes_at(data, size, 1, 3)), 7);
+                scene::day_palette_at(a, t, true, &pa);
+                scene::day_palette_at(b, t, true, &pb);
+                require(pa == pb, "a saved day's colours");
+            }
+        }
+    }
     // The day's clock, driven by the input.
     scene::DayClock clock;
     clock.start(moments[1], static_cast<int64_t>(bytes_at(data, size, 2, 3) % 90000), 1000);

@@ -3,10 +3,14 @@
 # The screen saver's hack as xscreensaver starts it: what it makes of each
 # option of its settings file for the player (a stand-in beside a copy of
 # it records its arguments), the defaults the settings file leaves to it,
-# and one line and status 1 for options it refuses.
-#   hack_test.sh HACK
+# and one line and status 1 for options it refuses; and the line of
+# ~/.xscreensaver that `cmake --install` gives for it: the hack by name
+# where Debian's daemon looks for hacks, by its full path anywhere else,
+# quoted where the shell would split it.
+#   hack_test.sh HACK BUILD_DIR
 source "$(dirname "$0")/../support/shell_test.sh"
 hack=$1
+build=$2
 
 tree=$work/usr
 mkdir -p "$tree/libexec/xscreensaver" "$tree/bin"
@@ -50,5 +54,30 @@ done << 'EOF'
 EOF
 
 run --help | grep -q -- "--minutes M" || fail "--help does not list --minutes"
+
+# Installed under DESTDIR with each prefix; the path the line names, as the
+# daemon's shell reads it (empty: the hack by name).
+while IFS='|' read -r prefix named; do
+  stage=$work/stage
+  rm -rf "$stage"
+  DESTDIR=$stage cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 ||
+    { fail "cmake --install --prefix $prefix: $(tail -n 3 "$work/install.log")"; continue; }
+  hack_path=$prefix/libexec/xscreensaver/tintwave
+  [ -x "$stage$hack_path" ] || fail "--prefix $prefix: no hack at $hack_path"
+  grep -qxF -- "-- The screen saver's hack is $hack_path." "$work/install.log" ||
+    fail "--prefix $prefix: the installation does not say the hack is $hack_path"
+  command=$(sed -n 's/^--   "Tintwave"  \(.*\) --root  \\n\\$/\1/p' "$work/install.log")
+  eval "words=($command)"
+  if [ -z "$named" ]; then
+    [ "$command" = tintwave ] || fail "--prefix $prefix: the line starts [$command], not the hack by name"
+  elif [ ${#words[@]} -ne 1 ] || [ "${words[0]}" != "$named" ]; then
+    fail "--prefix $prefix: the line starts [$command], which the shell reads as [${words[*]}]"
+  fi
+done << 'EOF'
+/usr|
+/usr/local|/usr/local/libexec/xscreensaver/tintwave
+/opt/scenes of a day|/opt/scenes of a day/libexec/xscreensaver/tintwave
+/opt/it's $HOME|/opt/it's $HOME/libexec/xscreensaver/tintwave
+EOF
 
 finish "hack test"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The screen saver as a user meets it: the build installed into a tree of
-# its own, Debian's xscreensaver daemon on a private X server, run as an
-# unprivileged user the test makes (the daemon launches no hack as root),
-# with a ~/.xscreensaver that names only the installed hack, with every
-# option of its settings file set away from its default:
+# its own outside /usr (as --prefix /usr/local puts it), Debian's
+# xscreensaver daemon on a private X server, run as an unprivileged user the
+# test makes (the daemon launches no hack as root), with a ~/.xscreensaver
+# that names only the installed hack, on the line `cmake --install` printed
+# for it (its full path), with every option of its settings file set away
+# from its default:
 # - the settings file is XML, and each of its options reaches the player
 #   (the daemon's log has the hack's command line; the player's own
 #   command line has what the hack makes of it);
@@ -50,12 +52,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake --install "$build" --prefix "$tree/usr" > "$work/install.log" 2>&1 ||
+cmake --install "$build" --prefix "$tree/local" > "$work/install.log" 2>&1 ||
   { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
-hack=$tree/usr/libexec/xscreensaver/tintwave
-settings=$tree/usr/share/xscreensaver/config/tintwave.xml
+hack=$tree/local/libexec/xscreensaver/tintwave
+settings=$tree/local/share/xscreensaver/config/tintwave.xml
 [ -x "$hack" ] || { echo "FAIL: no hack in libexec/xscreensaver"; exit 1; }
 [ -f "$settings" ] || { echo "FAIL: no settings file in share/xscreensaver/config"; exit 1; }
+# The installation says where the hack went and the line to add, which
+# names it by its full path: the daemon finds a hack named without a path
+# only in /usr/libexec/xscreensaver and on its PATH.
+grep -qxF -- "-- The screen saver's hack is $hack." "$work/install.log" ||
+  fail "cmake --install does not say where the hack went: $(grep -i hack "$work/install.log")"
+line=$(sed -n 's/^--   \("Tintwave"  .*\)  \\n\\$/\1/p' "$work/install.log")
+[ "$line" = "\"Tintwave\"  $hack --root" ] || { echo "FAIL: cmake --install gives the line [$line]"; exit 1; }
 
 # Three still scenes, 2 : 1, each two colours side by side.
 scenes=$tree/scenes
@@ -76,7 +85,7 @@ chmod -R a+rX "$tree"
 # pace only once the player has it).
 xmllint --noout "$settings" || fail "the settings file is not well-formed XML"
 day=
-"$tree/usr/bin/tintwave-play" --help | grep -q -- --day-length && day=yes
+"$tree/local/bin/tintwave-play" --help | grep -q -- --day-length && day=yes
 options=$("$python" - "$settings" "$scenes" "$day" << 'PY'
 import sys
 import xml.etree.ElementTree as ET
@@ -116,7 +125,9 @@ useradd -M -d "$home" -s /bin/sh "$user"
   echo "unfade: False"
   echo "splash: False"
   echo "dpmsEnabled: False"
-  echo "programs: \"Tintwave\" $hack $options \\n"
+  # The printed line, with the settings file's options after its own
+  # --root, as xscreensaver-settings writes them.
+  echo "programs: $line${options#--root} \\n"
 } > "$home/.xscreensaver"
 chown -R "$user" "$home"
 

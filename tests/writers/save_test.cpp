@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Saving through tintwave-convert, with real files and the host's programs:
 // the sample scenes saved as ILBM and as Canvas Cycle JSON, and the sample
-// worlds file as a worlds file, list the same ranges (and day) in tintwave-play --info and export to the very same GIF and WebP
+// worlds and Maker files as their own kinds, list the same ranges (and day) in tintwave-play --info and export to the very same GIF and WebP
 // files with tintwave-export; saving a saved file again gives the same
 // bytes; netpbm's ilbmtoppm and Python's strict JSON reader read the saved
 // files; --range gives a picture its ranges; and a refused save leaves no
@@ -20,13 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The programs run with no display and none of a person's own settings.
+// A program run as process::run runs it, without a person's own settings.
 process::Result run(const char* program, const std::vector<std::string>& args) {
     process::Command command;
     command.argv.push_back(program);
     command.argv.insert(command.argv.end(), args.begin(), args.end());
-    command.env = {{"TINTWAVE_DISPLAY", "none"}};
-    command.unset_env = {"DISPLAY", "TZ", "XDG_CONFIG_HOME"};
     command.timeout_s = 120;
     return process::run(command);
 }
@@ -36,9 +34,9 @@ process::Result convert(const std::vector<std::string>& args) { return run(CONVE
 std::string sample(const std::string& name) { return std::string(SAMPLE_DIR) + "/" + name; }
 
 // --info's lines after the file's name, each without where its range came
-// from (an ILBM's chunk, "JSON").
+// from (an ILBM's chunk, "JSON"); a day's plan for one seed.
 std::string ranges_listed(const std::string& file) {
-    const process::Result result = run(PLAYER_BINARY, {"--info", file});
+    const process::Result result = run(PLAYER_BINARY, {"--info", "--seed", "5", file});
     EXPECT_EQ(result.status, 0) << result.err;
     std::istringstream in(result.out);
     std::string line, listed;
@@ -68,40 +66,55 @@ struct Save {
     std::vector<Export> exports;
 };
 
-TEST(Save, SamplesPlayAndExportExactlyAsBefore) {
+const Save SAVES[] = {
+    {"harbour.lbm", "harbour.lbm", "ILBM", {{{}, ".gif"}}},
+    {"volcano.lbm", "volcano.lbm", "ILBM", {{{}, ".gif"}, {{"--blend"}, ".webp"}}},
+    {"fairground.lbm", "fairground.lbm", "ILBM", {{{}, ".gif"}, {{"--blend", "--speed", "3"}, ".webp"}}},
+    {"harbour.lbm", "harbour.json", "Canvas Cycle JSON scene",
+     {{{"--seconds", "3"}, ".gif"}, {{"--blend", "--seconds", "1"}, ".webp"}}},
+    // The worlds file's day: from 07:00, a whole day in a minute, and a
+    // blended dusk.
+    {"valley_day.json", "valley_day.json", "worlds file",
+     {{{"--time", "07:00", "--seconds", "10"}, ".gif"},
+      {{"--time", "05:00", "--day-length", "60", "--seconds", "60"}, ".gif"},
+      {{"--blend", "--time", "18:30", "--seconds", "2"}, ".webp"}}},
+    // The Maker file's: its plan for a seed from 05:00, the first eight
+    // hours of a day in a minute (modes, fades, events), and a mode held
+    // through a blended dusk.
+    {"valley.json", "valley.json", "Living Worlds Maker file",
+     {{{"--seed", "5", "--time", "05:00", "--seconds", "10"}, ".gif"},
+      {{"--seed", "5", "--time", "00:00", "--day-length", "60", "--seconds", "20"}, ".gif"},
+      {{"--mode", "rain", "--blend", "--time", "18:40", "--seconds", "1"}, ".webp"}}},
+};
+
+// Each sample, saved, plays and exports as the sample does.
+class SavedSample : public ::testing::TestWithParam<Save> {};
+
+TEST_P(SavedSample, PlaysAndExportsExactlyAsBefore) {
+    const Save& c = GetParam();
     const std::string dir = process::temp_dir();
-    const Save cases[] = {
-        {"harbour.lbm", "harbour.lbm", "ILBM", {{{}, ".gif"}}},
-        {"volcano.lbm", "volcano.lbm", "ILBM", {{{}, ".gif"}, {{"--blend"}, ".webp"}}},
-        {"fairground.lbm", "fairground.lbm", "ILBM", {{{}, ".gif"}, {{"--blend", "--speed", "3"}, ".webp"}}},
-        {"harbour.lbm", "harbour.json", "Canvas Cycle JSON scene",
-         {{{"--seconds", "3"}, ".gif"}, {{"--blend", "--seconds", "1"}, ".webp"}}},
-        // The worlds file's day: from 07:00, a whole day in a minute, and a
-        // blended dusk.
-        {"valley_day.json", "valley_day.json", "worlds file",
-         {{{"--time", "07:00", "--seconds", "10"}, ".gif"},
-          {{"--time", "05:00", "--day-length", "60", "--seconds", "60"}, ".gif"},
-          {{"--blend", "--time", "18:30", "--seconds", "2"}, ".webp"}}},
-    };
-    for (const Save& c : cases) {
-        SCOPED_TRACE(std::string(c.sample) + " as " + c.saved);
-        const std::string saved = dir + "/" + c.saved;
-        const process::Result result = convert({sample(c.sample), saved});
-        ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.err.rfind("Wrote file: " + saved + ": " + c.kind + ", ", 0), 0u) << result.err;
-        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-        EXPECT_EQ(ranges_listed(saved), ranges_listed(sample(c.sample)));
-        for (const Export& e : c.exports) {
-            const std::string from_saved = dir + "/saved" + e.extension;
-            const std::string from_sample = dir + "/sample" + e.extension;
-            EXPECT_EQ(exported(saved, from_saved, e.options), exported(sample(c.sample), from_sample, e.options))
-                << e.extension;
-            fs::remove(from_saved);
-            fs::remove(from_sample);
-        }
-        fs::remove(saved);
+    const std::string saved = dir + "/" + c.saved;
+    const process::Result result = convert({sample(c.sample), saved});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.rfind("Wrote file: " + saved + ": " + c.kind + ", ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    EXPECT_EQ(ranges_listed(saved), ranges_listed(sample(c.sample)));
+    for (const Export& e : c.exports) {
+        const std::string from_saved = dir + "/saved" + e.extension;
+        const std::string from_sample = dir + "/sample" + e.extension;
+        EXPECT_EQ(exported(saved, from_saved, e.options), exported(sample(c.sample), from_sample, e.options))
+            << e.extension;
+        fs::remove(from_saved);
+        fs::remove(from_sample);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, SavedSample, ::testing::ValuesIn(SAVES),
+    [](const auto& info) {
+        std::string name = std::string(info.param.sample) + "_as_" + info.param.saved;
+        for (char& c : name) c = c == '.' ? '_' : c;
+        return name;
+    });
 
 TEST(Save, ASavedFileSavedAgainIsTheSameFile) {
     // ILBM to JSON and back, and ILBM to ILBM: the writers write one file for

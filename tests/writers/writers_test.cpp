@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The writers in process: a scene saved as ILBM, as Canvas Cycle JSON, as a
-// worlds file and as the viewer's picture, read back by the readers the
+// worlds file, as a Living Worlds Maker file and as the viewer's picture, read back by the readers the
 // player uses, shows the same pixels and the same palette at every moment
 // looked at, blended or not, and a day the same colours at every time of
 // day; the chunk each range takes; a rate between two of a format's steps
@@ -294,19 +294,31 @@ scene::Scene worlds_scene() {
     return s;
 }
 
-// The same colours at every moment looked at: times of day round the
-// clock, with the cycles at their own times, blended and not.
+// The same colours and pixels at every moment looked at: times of day
+// round the clock (each in the day's plan for a seed, and each mode held
+// all day), with the cycles at their own times, blended and not.
 ::testing::AssertionResult day_plays_the_same(const scene::Scene& a, const scene::Scene& b) {
     if (!a.day || !b.day || a.pixels != b.pixels) return ::testing::AssertionFailure() << "no day, or other pixels";
-    scene::DayPlanner pa(a.day.get(), 7), pb(b.day.get(), 7);
-    const int64_t times_of_day[] = {0, 1, 10800, 21600, 30000, 43200, 80000, 86399, 86400 + 5};
-    for (int64_t when : times_of_day) {
-        for (const Fraction& t : {make_fraction(0, 1), make_fraction(5, 2), make_fraction(61, 3)}) {
-            for (bool blend : {false, true}) {
-                scene::Palette ca{}, cb{};
-                scene::day_palette_at(a, pa, t, make_fraction(when, 1), blend, &ca);
-                scene::day_palette_at(b, pb, t, make_fraction(when, 1), blend, &cb);
-                if (ca != cb) return ::testing::AssertionFailure() << "the colours differ at " << when << " s";
+    if (a.day->modes.size() != b.day->modes.size()) return ::testing::AssertionFailure() << "other modes";
+    const int64_t times_of_day[] = {0, 1, 3600, 10800, 21600, 30000, 43200, 60000, 80000, 86399, 86400 + 5};
+    for (int mode = -1; mode < static_cast<int>(a.day->modes.size()); ++mode) {
+        scene::DayPlanner pa(a.day.get(), 7, mode), pb(b.day.get(), 7, mode);
+        for (int64_t when : times_of_day) {
+            const scene::DayState sa = scene::day_state_at(a, pa, make_fraction(when, 1));
+            const scene::DayState sb = scene::day_state_at(b, pb, make_fraction(when, 1));
+            std::vector<uint8_t> xa, xb;
+            scene::day_pixels(a, sa, &xa);
+            scene::day_pixels(b, sb, &xb);
+            if (xa != xb) return ::testing::AssertionFailure() << "the pixels differ at " << when << " s";
+            for (const Fraction& t : {make_fraction(0, 1), make_fraction(5, 2), make_fraction(61, 3)}) {
+                for (bool blend : {false, true}) {
+                    scene::Palette ca{}, cb{};
+                    scene::day_palette_at(sa, t, blend, &ca);
+                    scene::day_palette_at(sb, t, blend, &cb);
+                    if (ca != cb) {
+                        return ::testing::AssertionFailure() << "the colours differ at " << when << " s, mode " << mode;
+                    }
+                }
             }
         }
     }
@@ -384,6 +396,115 @@ TEST(WorldsWriter, RefusesWhatAWorldsFileCannotHoldWithOneLine) {
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         scene::Scene s = worlds_scene();
+        c.change(s);
+        const std::string line = refusal(c.write, s);
+        EXPECT_NE(line.find(c.says), std::string::npos) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    }
+}
+
+// A Living Worlds Maker file's day: three palettes whose cycles show a
+// started step, two modes with holds, an overlay (0 clear) that two events
+// move across the picture.
+scene::Scene maker_scene() {
+    scene::Scene s = picture(9, 4, 12);
+    auto day = std::make_shared<scene::Day>();
+    day->name = "Harbour \"day\"";
+    day->fade_rounding = scene::FadeRounding::nearest_even;
+    scene::Range fast = run(0, 5, make_fraction(2800, 280));
+    scene::Range slow = run(2, 9, make_fraction(77, 280), true);
+    scene::Range swing = range({6, 7, 8}, make_fraction(1000, 280), scene::Motion::back_and_forth);
+    for (scene::Range* r : {&fast, &slow, &swing}) r->started_steps_show = true;
+    day->palettes = {day_palette("night", 12, 10, {fast}), day_palette("day", 16, 90, {slow, swing}),
+                     day_palette("dusk", 12, 200, {})};
+    scene::DayMode clear{"clear", {{0, 18000, 0}, {25200, 61200, 1}, {66600, 70000, 2}, {77400, 86400, 0}}};
+    scene::DayMode rain{"rain", {{3600, 3600, 2}, {40000, 50000, 1}}};
+    day->modes = {clear, rain};
+    day->overlays = {{"boat", 3, 2, {0, 4, 4, 5, 11, 0}}};
+    day->events = {{"boat", 0, 5400, -3, 1, 9, 2}, {"back", 0, 600, 9, 0, -3, 3}};
+    s.palette = day->palettes[0].colours;
+    s.colours = day->palettes[0].colours_given;
+    s.ranges = day->palettes[0].ranges;
+    s.day = day;
+    return s;
+}
+
+TEST(MakerWriter, ReadsBackAsTheSameDay) {
+    const scene::Scene s = maker_scene();
+    const formats::Written written = formats::write_maker(s);
+    EXPECT_TRUE(written.notes.empty()) << written.notes.front();
+    const scene::Scene back = read_back(written.bytes);
+    EXPECT_TRUE(day_plays_the_same(s, back));
+    ASSERT_TRUE(back.day && !back.day->timeline);
+    EXPECT_EQ(back.day->name, s.day->name);
+    ASSERT_EQ(back.day->palettes.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.day->palettes[i].name, s.day->palettes[i].name);
+        ASSERT_EQ(back.day->palettes[i].ranges.size(), s.day->palettes[i].ranges.size());
+        for (size_t r = 0; r < s.day->palettes[i].ranges.size(); ++r) {
+            EXPECT_TRUE(back.day->palettes[i].ranges[r].rate == s.day->palettes[i].ranges[r].rate);
+        }
+    }
+    ASSERT_EQ(back.day->modes.size(), 2u);
+    for (size_t m = 0; m < 2; ++m) {
+        EXPECT_EQ(back.day->modes[m].name, s.day->modes[m].name);
+        ASSERT_EQ(back.day->modes[m].keys.size(), s.day->modes[m].keys.size());
+        for (size_t k = 0; k < s.day->modes[m].keys.size(); ++k) {
+            EXPECT_EQ(back.day->modes[m].keys[k].start, s.day->modes[m].keys[k].start);
+            EXPECT_EQ(back.day->modes[m].keys[k].end, s.day->modes[m].keys[k].end);
+            EXPECT_EQ(back.day->modes[m].keys[k].palette, s.day->modes[m].keys[k].palette);
+        }
+    }
+    ASSERT_EQ(back.day->events.size(), 2u);
+    EXPECT_EQ(back.day->events[1].duration, 600);
+    EXPECT_EQ(back.day->events[1].end_y, 3);
+    EXPECT_EQ(back.day->overlays[0].pixels, s.day->overlays[0].pixels);
+}
+
+TEST(MakerWriter, SavesAPictureAsItsPaletteAllDayUnderTheMakersSteps) {
+    scene::Scene s = picture(8, 3, 16);
+    s.ranges = {run(1, 4, make_fraction(10, 1)), range({5, 6, 7}, make_fraction(1, 1), scene::Motion::sine_half)};
+    const formats::Written written = formats::write_maker(s);
+    // The cycle now shows a step as soon as it starts; the sine swing moves
+    // as it did.
+    ASSERT_EQ(written.notes.size(), 1u);
+    EXPECT_NE(written.notes[0].find("1 range will show each step as soon as it starts"), std::string::npos)
+        << written.notes[0];
+    const scene::Scene back = read_back(written.bytes);
+    ASSERT_TRUE(back.day);
+    ASSERT_EQ(back.day->modes.size(), 1u);
+    EXPECT_EQ(back.day->modes[0].keys.size(), 1u);
+    EXPECT_EQ(back.pixels, s.pixels);
+    ASSERT_EQ(back.ranges.size(), 2u);
+    EXPECT_TRUE(back.ranges[0].started_steps_show);
+    EXPECT_TRUE(back.ranges[1].rate == s.ranges[1].rate);
+}
+
+TEST(MakerWriter, RefusesWhatAMakerFileCannotHoldWithOneLine) {
+    const Refusal cases[] = {
+        {"a worlds file's timeline", formats::write_maker, [](scene::Scene& s) { s = worlds_scene(); },
+         "save it as a worlds file"},
+        {"an event of no overlay", formats::write_maker, [](scene::Scene& s) {
+             auto day = std::make_shared<scene::Day>(*s.day);
+             day->events[0].overlay = 1;
+             s.day = day;
+         }, "names no overlay"},
+        {"a key past the day", formats::write_maker, [](scene::Scene& s) {
+             auto day = std::make_shared<scene::Day>(*s.day);
+             day->modes[1].keys[1].end = 86401;
+             s.day = day;
+         }, "does not lie in the day"},
+        {"a palette short of the overlay", formats::write_maker, [](scene::Scene& s) {
+             auto day = std::make_shared<scene::Day>(*s.day);
+             day->overlays[0].pixels[4] = 13;
+             s.day = day;
+         }, "the pixels use colour 13"},
+        {"the day in a worlds file", formats::write_worlds, [](scene::Scene&) {}, "save it as a Maker file"},
+        {"the day in an ILBM", formats::write_ilbm, [](scene::Scene&) {}, "save it as a Maker file"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene::Scene s = maker_scene();
         c.change(s);
         const std::string line = refusal(c.write, s);
         EXPECT_NE(line.find(c.says), std::string::npos) << line;

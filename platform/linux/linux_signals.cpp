@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The signals: a terminating one ends the showing through its own mode
+// Linux's signals: a terminating one ends the showing through its own mode
 // restore and then the process by that signal (or, in the text phase, puts
 // the terminal back and ends it at once); Ctrl-Z gives the terminal back
 // while the program is stopped.
@@ -10,7 +10,7 @@
 
 #include "base/run.h"
 #include "platform/host/host.h"
-#include "platform/host/host_internal.h"
+#include "platform/linux/linux.h"
 
 namespace {
 
@@ -34,11 +34,11 @@ void on_terminating_signal(int signal_number) {
 }
 
 void on_suspend_signal(int) {
-    if (host_display_showing() || host_tty_raw_active()) {
+    if (host_display_showing() || linux_tty_raw_active()) {
         // The terminal is ours right now: it is given back, and the program
         // stops, at the next service of the waits.
         suspend_requested = 1;
-        host_wake_waits();
+        linux_wake_waits();
         return;
     }
     std::signal(SIGTSTP, SIG_DFL);
@@ -48,23 +48,23 @@ void on_suspend_signal(int) {
 
 }  // namespace
 
-void host_suspend_if_asked() {
+void linux_suspend_if_asked() {
     if (!suspend_requested) {
         return;
     }
     suspend_requested = 0;
     host_display_suspend();
-    host_tty_suspend();
+    linux_tty_suspend();
     fflush(stdout);
     std::signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     std::signal(SIGTSTP, on_suspend_signal);
-    host_tty_resume();
+    linux_tty_resume();
     host_display_resume();
 }
 
 void host_install_signal_handlers() {
-    host_open_wake_pipe();
+    linux_open_wake_pipe();
     struct sigaction action = {};
     action.sa_handler = on_terminating_signal;
     sigemptyset(&action.sa_mask);
@@ -87,7 +87,7 @@ void host_finish_signal() {
 
 void host_emergency_restore() {
     host_display_emergency_end();
-    host_tty_emergency_restore();
+    linux_tty_emergency_restore();
 }
 
 void host_survive_file_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// TINTWAVE_MESSAGES=dialog: a program started from a desktop has no
-// terminal, so the line a failed run ends with would go nowhere. With the
-// variable set, the program's message stream (standard output, or standard
-// error) becomes a stream that passes every byte on to its descriptor
-// unchanged and keeps the last line; when the run then ends with a nonzero
-// status, that line is also shown in a message box, if a display can be
-// reached. Without the variable nothing changes.
+// Linux's messages, with TINTWAVE_MESSAGES=dialog: a program started from
+// a desktop has no terminal, so the line a failed run ends with would go
+// nowhere. With the variable set, the program's message stream (standard
+// output, or standard error) becomes a stream that passes every byte on to
+// its descriptor unchanged and keeps the last line; when the run then ends
+// with a nonzero status, that line is also shown in a message box, if a
+// display can be reached. Without the variable nothing changes.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -54,6 +54,14 @@ ssize_t write_through(void*, const char* bytes, size_t size) {
     return static_cast<ssize_t>(size);
 }
 
+// The text of the box for a last line: the line, and the note it takes.
+std::string message_box_text(const std::string& line) {
+    for (const char* const* noted = noted_lines; noted && *noted; ++noted) {
+        if (line == *noted) return line + "\n\n" + note_text;
+    }
+    return line;
+}
+
 }  // namespace
 
 void host_messages_begin(int fd) {
@@ -81,13 +89,6 @@ void host_messages_note(const char* const* lines, const char* note) {
     note_text = note;
 }
 
-std::string host_message_box_text(const std::string& line) {
-    for (const char* const* noted = noted_lines; noted && *noted; ++noted) {
-        if (line == *noted) return line + "\n\n" + note_text;
-    }
-    return line;
-}
-
 void host_messages_end(int status) {
     if (!dialog_wanted) return;
     dialog_wanted = false;
@@ -95,6 +96,6 @@ void host_messages_end(int status) {
     const std::string& line = current_line.empty() ? last_line : current_line;
     if (status == 0 || line.empty()) return;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
-    const std::string text = host_message_box_text(line);
+    const std::string text = message_box_text(line);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, PROGRAM_NAME, text.c_str(), nullptr);
 }
