@@ -540,7 +540,7 @@ async function save() {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-  await adoptSavedRates(w, reply.bytes);
+  await adoptSaved(w, reply.bytes);
   saved = true;
   store();
   window.tintwave.studio.lastSave = { name, bytes: reply.bytes, notes: reply.notes };
@@ -548,29 +548,29 @@ async function save() {
   say([`Saved ${name} (${FORMATS[formatSelect.value].words}, ${reply.bytes.length} bytes)`, ...notes].join("; "));
 }
 
-// A rate the format stores at its nearest step: the file's rates become
-// the work's (one step of the history), so that the preview goes on
-// showing what the saved file plays.
-async function adoptSavedRates(w, bytes) {
+// What a format stores otherwise than the work had it (a rate at the
+// nearest of its steps; a Living Worlds Maker file's own rules of stepping
+// and fading) becomes the work's, as one step of the history, so that the
+// preview goes on showing what the saved file plays.
+async function adoptSaved(w, bytes) {
   const reply = await askScene({ type: 'studio-read', bytes: bytes.slice(), decoded: null });
-  if (!reply.ok) return;
+  if (!reply.ok || work() !== w) return;
   const back = workFromNumbers(w.name, reply.numbers, reply.bytes);
   const lists = (x) => [x.ranges, ...(x.day ? x.day.palettes.map((p) => p.ranges) : [])];
   const mine = lists(w).map((l) => l.filter((r) => r.on));
   const theirs = lists(back);
   if (mine.length !== theirs.length) return;
-  const same = (a, b) => a.entries.join() === b.entries.join();
-  let differs = false;
-  mine.forEach((list, i) => list.forEach((r, k) => {
-    const t = theirs[i][k];
-    if (t && same(r, t) && r.num * t.den !== t.num * r.den) differs = true;
-  }));
-  if (!differs || work() !== w) return;
+  const same = (a, b) => b && a.entries.join() === b.entries.join();
+  const differs = mine.some((list, i) => list.some((r, k) => same(r, theirs[i][k]) &&
+    (r.num * theirs[i][k].den !== theirs[i][k].num * r.den || r.started !== theirs[i][k].started))) ||
+    (w.day && back.day && w.day.rounding !== back.day.rounding);
+  if (!differs) return;
   edit((c) => {
     lists(c).forEach((list, i) => list.filter((r) => r.on).forEach((r, k) => {
       const t = theirs[i][k];
-      if (t && same(r, t)) { r.num = t.num; r.den = t.den; }
+      if (same(r, t)) Object.assign(r, { num: t.num, den: t.den, started: t.started });
     }));
+    if (c.day && back.day) c.day.rounding = back.day.rounding;
   });
 }
 

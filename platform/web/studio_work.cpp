@@ -341,8 +341,8 @@ EMSCRIPTEN_KEEPALIVE void tw_studio_set_day(double seconds, double wall_ns) {
 }
 
 // Writes the work (its numbers and all its bytes) as a file of `format`:
-// "ilbm", "canvas" (Canvas Cycle JSON), "worlds" or "bmp" (the viewer's
-// own picture), with the writers the host's tools use, each of which reads
+// "ilbm", "canvas" (Canvas Cycle JSON), "worlds", "maker" (a Living
+// Worlds Maker file) or "bmp" (the viewer's own picture), with the writers the host's tools use, each of which reads
 // its file back before it gives it. 1 with the file in tw_studio_bytes and
 // the writer's notes (one a line) in tw_studio_message; 0 with the one
 // line that says why the format cannot hold the work.
@@ -364,7 +364,7 @@ EMSCRIPTEN_KEEPALIVE int tw_studio_write(const double* numbers, int count, const
         } else if (kind == "bmp") {
             written = opening::write_viewer_picture(s);
         } else if (kind == "maker") {
-            formats::fail("Living Worlds Maker files cannot be saved in the page yet: save a worlds file, or ILBM");
+            written = formats::write_maker(s);
         } else {
             formats::fail("the page does not write " + kind + " files");
         }

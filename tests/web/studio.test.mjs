@@ -240,6 +240,31 @@ sys.stdout.buffer.write(im.size[0].to_bytes(4, 'little') + im.size[1].to_bytes(4
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
+test('a Living Worlds Maker file saved as one plays its modes as before and opens again the same', async () => {
+  const dir = tempDir();
+  const page = await studio('?studio=samples/valley.json', dir);
+  const facts = () => page.evaluate(() => {
+    const w = window.tintwave.studio.work;
+    return { pixels: Array.from(w.pixels).join(','),
+             modes: w.day.modes.map((m) => [m.name, m.keys.map((k) => [k.start, k.end,
+               Array.from(w.day.palettes[k.palette].colours).join(','),
+               w.day.palettes[k.palette].ranges.map((r) => [r.entries.join(','), r.num / r.den, r.started])])]) };
+  });
+  const before = await facts();
+  const file = await save(page, dir, 'valley_again.json', 'maker');
+  assert.match(await line(page), /^Saved valley_again\.json \(Living Worlds Maker file/);
+  const [theirs, ours] = [run(PLAY_PROGRAM, ['--info', '--seed', '1', file]), run(PLAY_PROGRAM, ['--info', '--seed', '1',
+    path.join(path.dirname(PLAY_PROGRAM), 'web', 'samples', 'valley.json')])];
+  assert.equal(theirs.status, 0, theirs.err);
+  const body = (out) => out.split('\n').slice(1).join('\n');
+  assert.equal(body(theirs.out), body(ours.out));
+  await drop(page, file);
+  await page.waitForFunction(() => window.tintwave.studio.work.name === 'valley_again.json');
+  assert.deepEqual(await facts(), before);
+  await page.browserContext().close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
 // Pictures made by Pillow, opened by dropping them on the studio.
 function pillow(dir, script) {
   const made = spawnSync(PYTHON, ['-c', `
