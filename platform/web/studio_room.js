@@ -187,7 +187,9 @@ async function openFile(file) {
     say(`${file.name}: too large (above 64 MiB)`);
     return false;
   }
-  return openBytes(file.name, new Uint8Array(await file.arrayBuffer()), file.name);
+  const ok = await openBytes(file.name, new Uint8Array(await file.arrayBuffer()), file.name);
+  if (ok && active && location.search !== '?studio') router.rename('?studio');
+  return ok;
 }
 
 // ---- The preview ----
@@ -880,14 +882,13 @@ screen.addEventListener('click', (event) => {
   draw();
 });
 
-// Panning: a drag with the middle button, or with the left one and Space
-// held, or Alt; and the arrow keys on the picture.
+// Panning: a drag with the middle button, or with the left one and Alt
+// held; and the arrow keys on the picture.
 let pan = null;
 let panned = false;
-let spaceHeld = false;
 view.addEventListener('pointerdown', (event) => {
   panned = false;
-  if (!(event.button === 1 || event.altKey || spaceHeld)) return;
+  if (!(event.button === 1 || event.altKey)) return;
   event.preventDefault();
   pan = { x: event.clientX, y: event.clientY, left: view.scrollLeft, top: view.scrollTop, id: event.pointerId };
   view.setPointerCapture(event.pointerId);
@@ -1115,11 +1116,7 @@ function onKey(event) {
   }
   if (done) event.preventDefault();
 }
-document.addEventListener('keydown', (event) => {
-  if (event.key === ' ' && active) spaceHeld = true;
-  onKey(event);
-});
-document.addEventListener('keyup', (event) => { if (event.key === ' ') spaceHeld = false; });
+document.addEventListener('keydown', onKey);
 
 // ---- Controls ----
 
@@ -1235,7 +1232,9 @@ async function enter(params, page) {
   if (file) await openFile(file);
   else if (path && path !== source) await openSample(path);
   else if (!history) await openSample('samples/harbour.lbm', { ask: false });
-  if (active && source && SAMPLE_PATH.test(source) && source !== wanted) router.rename('?studio=' + source);
+  // The address names the work shown: its sample, or none for a file.
+  const shownQuery = source && SAMPLE_PATH.test(source) ? '?studio=' + source : '?studio';
+  if (active && location.search !== shownQuery) router.rename(shownQuery);
   if (active) window.tintwave.studio.ready = true;
   // The PNG and GIF decoders, ahead of the first such file.
   setTimeout(() => import('./page_pictures.js').then((m) => m.preloadDecoders()), 0);

@@ -63,6 +63,17 @@ async function save(page, dir, name, format) {
   return file;
 }
 
+// A PNG's pixels as red, green, blue, alpha, read by Pillow.
+function rgbaOf(png) {
+  const read = spawnSync(PYTHON, ['-c', `
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert('RGBA')
+sys.stdout.buffer.write(im.size[0].to_bytes(4, 'little') + im.size[1].to_bytes(4, 'little') + im.tobytes())`, png]);
+  const bytes = read.stdout;
+  return { width: bytes.readUInt32LE(0), height: bytes.readUInt32LE(4), pixels: bytes.subarray(8) };
+}
+
 // The canvas's pixels with the scene at time 0 and the day at `seconds`.
 async function shotAt(page, seconds) {
   return page.evaluate(async (s) => {
@@ -124,6 +135,44 @@ test('a range dragged across the grid and one picked out of order, saved as ILBM
   assert.match(await line(page), /ILBM/);
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(fs.existsSync(path.join(dir, 'mine.json')), false, 'a failed save left a download');
+  await page.browserContext().close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('PNG of every kind shows in the studio as tintwave-export shows it', async () => {
+  // 24 x 8 pictures of at most 192 colours, each kind of PNG the decoder
+  // turns into 8-bit colours here (grey of 1 to 16 bits, grey and alpha,
+  // 16-bit colour, colour with alpha, a palette with alphas, Adam7).
+  const dir = tempDir();
+  pillow(dir, `
+import subprocess
+px = [(x * 10, y * 30, (x * y * 7) % 256) for y in range(8) for x in range(24)]
+rgb = Image.new('RGB', (24, 8)); rgb.putdata(px); rgb.save(d + '/rgb.png')
+rgb.convert('L').save(d + '/grey8.png')
+rgb.convert('1').save(d + '/grey1.png')
+rgb.convert('L').convert('P', palette=Image.ADAPTIVE, colors=16).save(d + '/palette4.png', bits=4)
+a = rgb.convert('RGBA'); a.putdata([p + ((x * 11) % 256,) for p, x in zip(px, range(192))]); a.save(d + '/rgba.png')
+rgb.convert('LA').save(d + '/greyalpha.png')
+p = rgb.convert('P', palette=Image.ADAPTIVE, colors=64); p.save(d + '/trns.png', transparency=3)
+for name, args in [('grey16', ['-depth', '16', '-colorspace', 'Gray']), ('rgb16', ['-depth', '16']),
+                   ('interlaced', ['-interlace', 'PNG'])]:
+    subprocess.run(['convert', d + '/rgb.png'] + args + [d + '/' + name + '.png'], check=True)
+`);
+  const page = await studio('?studio=samples/lake.bmp');
+  await page.focus('#studio-grid');
+  await page.keyboard.press(' ');
+  for (const name of ['rgb', 'grey8', 'grey1', 'palette4', 'rgba', 'greyalpha', 'trns', 'grey16', 'rgb16', 'interlaced']) {
+    const file = path.join(dir, name + '.png');
+    await drop(page, file);
+    await page.waitForFunction((n) => window.tintwave.studio.work.name === n, {}, name + '.png');
+    const ours = await shotAt(page, 0);
+    const png = path.join(dir, name + '.out.png');
+    const exported = run(EXPORT_PROGRAM, ['--quiet', file, png]);
+    assert.equal(exported.status, 0, exported.err);
+    const theirs = rgbaOf(png);
+    assert.deepEqual([ours.width, ours.height], [theirs.width, theirs.height], name);
+    assert.ok(theirs.pixels.every((v, i) => v === ours.pixels[i]), `${name}: the page's pixels differ from the export`);
+  }
   await page.browserContext().close();
   fs.rmSync(dir, { recursive: true, force: true });
 });
@@ -217,16 +266,8 @@ test('day keys saved as a worlds file: tintwave-export at a time of day shows wh
     const png = path.join(dir, `${seconds}.png`);
     const exported = run(EXPORT_PROGRAM, ['--quiet', '--time', time, file, png]);
     assert.equal(exported.status, 0, exported.err);
-    const read = spawnSync(PYTHON, ['-c', `
-import sys
-from PIL import Image
-im = Image.open(sys.argv[1]).convert('RGBA')
-sys.stdout.buffer.write(im.size[0].to_bytes(4, 'little') + im.size[1].to_bytes(4, 'little') + im.tobytes())`, png]);
-    const bytes = read.stdout;
-    const width = bytes.readUInt32LE(0);
-    const height = bytes.readUInt32LE(4);
+    const { width, height, pixels: theirs } = rgbaOf(png);
     assert.deepEqual([studioShot.width, studioShot.height], [width, height]);
-    const theirs = bytes.subarray(8);
     let differ = 0;
     for (let i = 0; i < theirs.length; i++) if (theirs[i] !== studioShot.pixels[i]) differ++;
     assert.equal(differ, 0, `at ${time}: ${differ} bytes differ from the export`);
