@@ -55,6 +55,8 @@ public:
         return true;
     }
     void present(const IndexedScreen&) override {}
+    // The recording is of the colours and pixels alone.
+    bool shows_line() const override { return false; }
     void poll_events() override {}
     bool has_events() override { return false; }
     bool keys_from_stdin() override { return false; }

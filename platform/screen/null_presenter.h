@@ -23,6 +23,9 @@ public:
     // screen.pixels_serial and screen.palette_serial with the last present's
     // to draw only what changed. Never wait for a display refresh here.
     void present(const IndexedScreen&) override {}
+    // Whether present draws screen.line, the on-screen line, with the
+    // picture (over it, or in a place of its own); this one draws nothing.
+    bool shows_line() const override { return false; }
     // Turn pending input into presenter_key (or presenter_extended_key for
     // cursor keys), a closed window into presenter_closed, an exposed or
     // resized one into presenter_damaged; never block.

@@ -21,6 +21,12 @@ public:
     // Draw the screen as it is now; its size and pixels may differ from the
     // last one's. Must not block for a display refresh.
     virtual void present(const IndexedScreen& screen) = 0;
+    // The on-screen line (screen.line: one short line of what a key just
+    // changed, or null; screen.line_serial changes with it): whether
+    // present draws it with the picture. Every presenter says, and one that
+    // says false leaves it out of what it draws; a change of the line alone
+    // is presented all the same.
+    virtual bool shows_line() const = 0;
     // Handle pending input and window events without blocking: keys go to
     // presenter_key, a closed window to presenter_closed, an exposed or
     // resized one to presenter_damaged.

@@ -309,6 +309,9 @@ public:
 
     int64_t refresh_ns() override { return refresh_ns_; }
 
+    // Over the bottom of the picture, where a font is found (sdl_line.h).
+    bool shows_line() const override { return true; }
+
     void end() override { take_down(); }
 
     // Ctrl-Z: a stopped program can draw nothing nor answer its window, so

@@ -176,6 +176,9 @@ public:
 
     int64_t refresh_ns() override { return FRAME_NS; }
 
+    // On the last row, over the picture (terminal_frame.cpp).
+    bool shows_line() const override { return true; }
+
     bool keys_from_stdin() override { return true; }
 
     void end() override {

@@ -114,6 +114,9 @@ public:
 
     int64_t refresh_ns() override { return refresh_ns_; }
 
+    // Not drawn yet: the window shows the picture alone.
+    bool shows_line() const override { return false; }
+
     void set_title(const std::string& title) override {
         title_ = windows_wide(title.c_str());
         if (window_) {
