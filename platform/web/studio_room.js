@@ -418,8 +418,12 @@ async function addKey() {
       c.day = { timeline: true, rounding: 0, name: '', palettes: [], modes: [{ name: 'day', keys: [] }], overlays: [],
                 events: [] };
     }
-    const palette = { name: `key ${dayTime(at * 1e9).replace(':', '')}`, coloursGiven: c.colours,
-                      colours: copied.colours, ranges: copied.ranges };
+    // A name of its own: a worlds file tells its palettes by name.
+    const stem = `key ${dayTime(at * 1e9).replace(':', '')}`;
+    const names = new Set(c.day.palettes.map((p) => p.name));
+    let name = stem;
+    for (let n = 2; names.has(name); n++) name = `${stem} (${n})`;
+    const palette = { name, coloursGiven: c.colours, colours: copied.colours, ranges: copied.ranges };
     c.day.palettes.push(palette);
     const keys = c.day.modes[dayMode].keys;
     const key = { start: at, end: at, palette: c.day.palettes.length - 1 };
