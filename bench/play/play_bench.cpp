@@ -25,7 +25,8 @@
 //        day, the sample world by default: in a 960 x 720 window on the
 //        software path, at the day's own pace and with a whole day in 60 s,
 //        beside the same scene with its day stopped, the state of its
-//        first moment as a plain JSON scene, without and with blend)
+//        first moment as a Maker file of one palette held all day,
+//        without and with blend)
 //      build/bench_play --write-stopped WORLD PATH   (writes that stopped
 //        scene, for the page's benchmark)
 #include <dirent.h>
@@ -358,16 +359,19 @@ namespace {
 constexpr uint64_t BENCH_SEED = 1;
 
 // The scene's state at the day's time `when` (its plan from BENCH_SEED) as
-// a Canvas Cycle JSON scene: the picture with the overlays then, the
-// colours then, and the cycles of the palette in charge, in the CRNG unit.
-// Empty when a cycle cannot be written so.
+// a Living Worlds Maker file of one palette held all day, with no events:
+// the picture with the overlays then, the colours then, and the cycles of
+// the palette in charge, in the Maker's unit (steps a second x 280), so
+// that they are read and stepped as the world's own. Empty when a cycle
+// cannot be written so.
 std::string stopped_scene(const scene::Scene& world, const scene::Fraction& when) {
     scene::DayPlanner planner(world.day.get(), BENCH_SEED);
     const scene::DayState state = scene::day_state_at(world, planner, when);
     std::vector<uint8_t> pixels;
     scene::day_pixels(world, state, &pixels);
-    std::string text = "{\"width\":" + std::to_string(world.width) + ",\"height\":" + std::to_string(world.height) +
-                       ",\"colors\":[";
+    std::string text = "{\"format\":{\"version\":2,\"type\":\"living-world\"},\"data\":{\"name\":\"stopped\","
+                       "\"width\":" + std::to_string(world.width) + ",\"height\":" + std::to_string(world.height) +
+                       ",\"paletteInfos\":[{\"id\":1,\"name\":\"stopped\",\"colors\":[";
     for (int i = 0; i < 256; ++i) {
         if (i) text += ',';
         text += '[';
@@ -377,28 +381,28 @@ std::string stopped_scene(const scene::Scene& world, const scene::Fraction& when
     text += "],\"cycles\":[";
     bool first = true;
     for (const scene::Range& range : state.ranges) {
-        // Back in the unit the file gave: 16384 is 60 steps a second.
-        const scene::Fraction crng = range.rate * scene::Fraction{16384, 60};
+        const scene::Fraction rate = range.rate * scene::Fraction{280, 1};
         int reverse = range.reverse ? 2 : 0;
         if (range.motion == scene::Motion::back_and_forth) reverse = 3;
         if (range.motion == scene::Motion::sine_quarter) reverse = 4;
         if (range.motion == scene::Motion::sine_half) reverse = 5;
-        if (crng.den != 1 || range.entries.empty() ||
+        if (rate.den != 1 || range.entries.empty() ||
             range.entries.back() - range.entries.front() + 1 != static_cast<int>(range.entries.size())) {
             return "";
         }
         if (!first) text += ',';
         first = false;
         text += "{\"low\":" + std::to_string(range.entries.front()) + ",\"high\":" +
-                std::to_string(range.entries.back()) + ",\"rate\":" + std::to_string(crng.num) +
+                std::to_string(range.entries.back()) + ",\"rate\":" + std::to_string(rate.num) +
                 ",\"reverse\":" + std::to_string(reverse) + '}';
     }
-    text += "],\"pixels\":[";
+    text += "]}],\"overlays\":[],\"events\":[],\"modes\":[{\"id\":1,\"name\":\"stopped\",\"modePaletteInfos\":"
+            "[{\"id\":1,\"paletteId\":1,\"startSeconds\":0,\"endSeconds\":86400}]}],\"pixels\":[";
     for (size_t k = 0; k < pixels.size(); ++k) {
         if (k) text += ',';
         text += std::to_string(pixels[k]);
     }
-    return text + "]}";
+    return text + "]}}";
 }
 
 bool read_world(const std::string& path, scene::Scene* world) {
@@ -461,25 +465,43 @@ int day_case(const std::string& path) {
         const char* name;
         std::vector<std::string> args;
     } cases[] = {
-        {"day stopped (its state at 07:00 as a plain scene)", {stopped_path}},
+        {"day stopped (its state at 07:00, one palette all day)", {stopped_path}},
         {"day stopped, blend", {"--blend", stopped_path}},
         {"the day's own pace", {day[0], day[1], day[2], day[3], path}},
         {"a whole day in 60 s", {day[0], day[1], day[2], day[3], "--day-length", "60", path}},
         {"a whole day in 60 s, blend", {"--blend", day[0], day[1], day[2], day[3], "--day-length", "60", path}},
     };
-    // The median of three showings of each: a tenth of a per cent is one
-    // tick of the processes' accounting over 10 s.
-    std::printf("\n| 960 x 720 window, software (median of 3 x 10 s) | player | X server |\n|---|---|---|\n");
-    for (const auto& c : cases) {
-        std::vector<Share> shares;
-        for (int round = 0; round < 3; ++round) shares.push_back(run_share(c.args, env, x));
-        std::sort(shares.begin(), shares.end(), [](const Share& a, const Share& b) { return a.player < b.player; });
-        std::vector<double> servers;
-        for (const Share& share : shares) servers.push_back(share.server);
-        std::sort(servers.begin(), servers.end());
-        std::printf("| %s | %.2f %% | %.2f %% |\n", c.name, shares[1].player, servers[1]);
-        std::fflush(stdout);
+    // The median of three showings of each, in three rounds of every case
+    // one after the other, so that a busy spell of the machine falls on
+    // all of them alike: a tenth of a per cent is one tick of the
+    // processes' accounting over 10 s.
+    constexpr int ROUNDS = 3;
+    const size_t count = sizeof cases / sizeof cases[0];
+    std::vector<std::vector<Share>> shares(count);
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (size_t k = 0; k < count; ++k) shares[k].push_back(run_share(cases[k].args, env, x));
+        std::fprintf(stderr, "round %d of %d done\n", round + 1, ROUNDS);
     }
+    std::printf("\n| 960 x 720 window, software (median of 3 x 10 s) | player | X server | player, each round |\n"
+                "|---|---|---|---|\n");
+    for (size_t k = 0; k < count; ++k) {
+        std::vector<double> players, servers;
+        for (const Share& share : shares[k]) {
+            players.push_back(share.player);
+            servers.push_back(share.server);
+        }
+        std::string each;
+        for (const double player : players) {
+            char part[32];
+            std::snprintf(part, sizeof part, "%s%.2f %%", each.empty() ? "" : ", ", player);
+            each += part;
+        }
+        std::sort(players.begin(), players.end());
+        std::sort(servers.begin(), servers.end());
+        std::printf("| %s | %.2f %% | %.2f %% | %s |\n", cases[k].name, players[ROUNDS / 2], servers[ROUNDS / 2],
+                    each.c_str());
+    }
+    std::fflush(stdout);
     return 0;
 }
 

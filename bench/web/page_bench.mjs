@@ -23,15 +23,21 @@
 // on top of it, and all of the page's files.
 //
 // With a scene that follows the time of day (WORLD) and the same scene
-// with its day stopped (STOPPED, a plain JSON scene of its state at 07:00,
-// as build/bench_play --write-stopped WORLD STOPPED writes it), only
-// those, dropped on the page: stopped, with and without blend, beside the
-// world from 07:00 at the day's own pace and with a whole day in 60 s.
+// with its day stopped (STOPPED, its state at 07:00 as a Maker file of one
+// palette held all day, as build/bench_play --write-stopped WORLD STOPPED
+// writes it), only those, dropped on the page: stopped, with and without
+// blend, beside the world from 07:00 at the day's own pace and with a whole
+// day in 60 s; in ROUNDS rounds of every row one after the other, so that
+// a busy spell of the machine falls on all of them alike.
+//
+// With `profile` after STOPPED, where those showings spend the main
+// thread's time instead: each row's trace events and JavaScript functions.
 //
 // Run from the build: node build/tests/web/page_bench.mjs [ROUNDS]
 //                     node build/tests/web/page_bench.mjs ROUNDS rooms
-//                     node build/tests/web/page_bench.mjs ROUNDS WORLD STOPPED
+//                     node build/tests/web/page_bench.mjs ROUNDS WORLD STOPPED [profile]
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { WEB_DIR, pageSession, waitForShowing } from './support.mjs';
 
@@ -80,9 +86,19 @@ function galleryShown(page) {
 
 // A showing (a viewer run or a scene) from its address; '' is the gallery,
 // '?hover' the gallery with the harbour's card pointed at.
-async function showingShare(session, query, drop = null) {
+async function showingShare(session, query, drop = null, rounds = ROUNDS) {
   const shares = [];
-  for (let round = 0; round < ROUNDS; round++) {
+  for (let round = 0; round < rounds; round++) {
+    const page = await openShowing(session, query, drop);
+    shares.push(await busyShare(session, page));
+    await page.close();
+  }
+  return shares;
+}
+
+// A new tab showing it, settled.
+async function openShowing(session, query, drop) {
+  {
     const page = await session.page(query === '?hover' ? '' : query);
     if (drop) {
       await page.$eval('#args', (field, text) => { field.value = text; }, drop.args);
@@ -111,10 +127,60 @@ async function showingShare(session, query, drop = null) {
       await waitForShowing(page);
     }
     await pause(SETTLE_MS);
-    shares.push(await busyShare(session, page));
-    await page.close();
+    return page;
   }
-  return shares;
+}
+
+// Where the tab's main thread spends its time over one window: a trace of
+// the browser (Chromium's tracing, through puppeteer), and on the busiest
+// renderer main thread each event's own time (its length less that of the
+// events within it) summed by name; and the JavaScript profiler's samples
+// of the same thread, summed by function. Each in ms over the window and
+// as a share of it.
+async function mainThreadProfile(page) {
+  const file = path.join(os.tmpdir(), `tintwave-trace-${process.pid}.json`);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await page.tracing.start({ path: file, categories: ['toplevel', 'devtools.timeline', 'v8.execute', 'blink',
+                                                      'disabled-by-default-devtools.timeline'] });
+  await cdp.send('Profiler.start');
+  await pause(WINDOW_MS);
+  const { profile } = await cdp.send('Profiler.stop');
+  await page.tracing.stop();
+  await cdp.detach();
+  const events = JSON.parse(fs.readFileSync(file, 'utf8')).traceEvents;
+  fs.rmSync(file, { force: true });
+  const mains = new Set(events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args.name === 'CrRendererMain')
+    .map((e) => `${e.pid}:${e.tid}`));
+  const byThread = new Map();
+  for (const e of events) {
+    const key = `${e.pid}:${e.tid}`;
+    if (e.ph !== 'X' || !mains.has(key) || !(e.dur >= 0)) continue;
+    if (!byThread.has(key)) byThread.set(key, []);
+    byThread.get(key).push(e);
+  }
+  const busiest = [...byThread.values()].sort((a, b) => b.length - a.length)[0] || [];
+  busiest.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const own = new Map();
+  const open = [];
+  for (const e of busiest) {
+    while (open.length && open[open.length - 1].ts + open[open.length - 1].dur <= e.ts) open.pop();
+    if (open.length) own.set(open[open.length - 1].name, (own.get(open[open.length - 1].name) || 0) - e.dur);
+    own.set(e.name, (own.get(e.name) || 0) + e.dur);
+    open.push(e);
+  }
+  const functions = new Map();
+  const nodes = new Map(profile.nodes.map((n) => [n.id, n]));
+  profile.samples.forEach((id, k) => {
+    const frame = nodes.get(id).callFrame;
+    const name = `${frame.functionName || '(anonymous)'} ${path.basename(frame.url || '')}:${frame.lineNumber + 1}`;
+    if (frame.functionName === '(idle)' || frame.functionName === '(program)') return;
+    functions.set(name, (functions.get(name) || 0) + profile.timeDeltas[k]);
+  });
+  const top = (map, count) => [...map.entries()].sort((a, b) => b[1] - a[1]).slice(0, count)
+    .map(([name, us]) => `${(us / 1000).toFixed(1)} ms (${percent(us / 1000 / WINDOW_MS)}) ${name}`);
+  return { events: top(own, 10), functions: top(functions, 8) };
 }
 
 // A blank tab with a canvas shown as the page shows its screen: doing
@@ -217,21 +283,51 @@ if (process.argv[3] === 'rooms') {
   process.exit(0);
 }
 if (process.argv.length > 4) {
-  const [world, stopped] = process.argv.slice(3, 5);
+  const [world, stopped, mode] = process.argv.slice(3, 6);
   const day = '--time 07:00 --seed 1';
   const rows = [
-    ['day stopped (its state at 07:00 as a plain scene)', stopped, ''],
+    ['day stopped (its state at 07:00, one palette all day)', stopped, ''],
     ['day stopped, blend', stopped, '--blend'],
     ['the day\'s own pace', world, day],
     ['a whole day in 60 s', world, day + ' --day-length 60'],
     ['a whole day in 60 s, blend', world, '--blend ' + day + ' --day-length 60'],
   ];
+  // The same world in the player room (the sample of that name), its bar
+  // hidden as while a person watches.
+  const played = `?play=samples/${path.basename(world)}&args=`;
+  const playerRows = [
+    ['player room: the day\'s own pace', played + encodeURIComponent(day)],
+    ['player room: a whole day in 60 s', played + encodeURIComponent(day + ' --day-length 60')],
+    ['player room: the day\'s own pace, blend', played + encodeURIComponent('--blend ' + day)],
+  ];
+  if (mode === 'profile') {
+    try {
+      for (const [name, file, args] of rows) {
+        const page = await openShowing(session, '?picture=', { file, args });
+        const found = await mainThreadProfile(page);
+        await page.close();
+        console.log(`${name}: the main thread's ${WINDOW_MS / 1000} s\n  by trace event, its own time:\n    ` +
+                    found.events.join('\n    ') + '\n  by JavaScript function (profiler samples):\n    ' +
+                    found.functions.join('\n    '));
+      }
+    } finally {
+      await session.close();
+    }
+    process.exit(0);
+  }
   console.log(`${path.basename(world)}, dropped; median of ${ROUNDS} windows of ${WINDOW_MS / 1000} s:\n`);
   console.log('| showing | main thread | whole browser |\n|---|---|---|');
   try {
-    for (const [name, file, args] of rows) {
-      console.log(`| ${name} | ${shown(await showingShare(session, '?picture=', { file, args }))} |`);
+    const shares = [...rows, ...playerRows].map(() => []);
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const [k, [, file, args]] of rows.entries()) {
+        shares[k].push(...await showingShare(session, '?picture=', { file, args }, 1));
+      }
+      for (const [k, [, query]] of playerRows.entries()) {
+        shares[rows.length + k].push(...await showingShare(session, query, null, 1));
+      }
     }
+    [...rows, ...playerRows].forEach(([name], k) => console.log(`| ${name} | ${shown(shares[k])} |`));
   } finally {
     await session.close();
   }

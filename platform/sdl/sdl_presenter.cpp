@@ -207,10 +207,11 @@ public:
         if (!renderer_) {
             return;
         }
-        // New pixels on the screen (the picture being drawn) mean laying
-        // the window out anew, which on a large display costs more than a
-        // refresh; while they keep coming, that takes at most a thirteenth
-        // of the time, and the adapter is asked back for the rest.
+        // New pixels on the screen (the picture being drawn) may mean
+        // laying the window out anew (the incremental drawing puts a few in
+        // place), which on a large display costs more than a refresh; while
+        // they keep coming, presenting them takes at most a thirteenth of
+        // the time, and the adapter is asked back for the rest.
         const bool new_pixels = screen.pixels_serial != laid_out_pixels_;
         const int64_t start = presenter_now_ns();
         if (new_pixels && !whole_needed_ && start - laid_out_ns_ < LAYOUT_SPACING * layout_cost_ns_) {

@@ -2,7 +2,8 @@
 // How the window presenter turns the screen into the window's pixels. Three ways, one interface:
 // - incremental: the screen's colour indices kept at window resolution, and
 //   on a colour-table change only the pixels of the entries that changed are
-//   drawn again and only their rows sent to the display server;
+//   drawn again and only their rows sent to the display server; a few new
+//   pixels (an overlay that moved) are drawn where they are, the rest stays;
 // - gpu: the same index picture as a texture, the colour table as another,
 //   looked up by a fragment shader (for a real graphics processor);
 // - full: every present converts, scales and sends the whole window (the
@@ -43,6 +44,18 @@ public:
 
     // Rebuilds everything for the screen as it is now; false without memory.
     bool build(const IndexedScreen& screen, int width, int height);
+    // Whether the screen pixel each index comes from is known (SDL's
+    // scaling, told from a copy of its own and checked against every
+    // index), so that new pixels can be put in without building again.
+    bool mapped() const { return !first_column_.empty(); }
+    // The columns of the place that show screen column c: from
+    // first_column(c) up to first_column(c + 1) (none where the place is
+    // narrower than the screen); the rows likewise.
+    int first_column(int c) const { return first_column_[static_cast<size_t>(c)]; }
+    int first_row(int r) const { return first_row_[static_cast<size_t>(r)]; }
+    // The indices of screen row r, columns left up to right, taken anew from
+    // the screen; the runs are not changed (they show what was built).
+    void put_row(const IndexedScreen& screen, int r, int left, int right);
     int width() const { return width_; }
     int height() const { return height_; }
     const uint8_t* row(int y) const { return indices_.data() + static_cast<size_t>(y) * width_; }
@@ -56,6 +69,9 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint8_t> indices_;
+    std::vector<int> source_column_;  // per column of the place, its screen column
+    std::vector<int> first_column_;   // per screen column and one past the last
+    std::vector<int> first_row_;      // per screen row and one past the last
     std::vector<Band> bands_;
     std::vector<Run> runs_;
     uint32_t first_run_[257] = {};
@@ -69,9 +85,12 @@ public:
     ~SurfaceDrawing();
     // The whole surface: black, with the picture in place.
     void draw_all(const IndexedScreen& screen, SDL_Surface* surface);
-    // Only the pixels whose colour changed since the last drawing; the
-    // rectangles of the surface that changed, none when no colour did.
-    // Needs a draw_all of this screen and surface size before.
+    // Only the pixels that changed since the last drawing, the colour of an
+    // entry or the index of a pixel (new pixels: in place while the picture
+    // differs from the one laid out in a small part of it, else the whole
+    // of it laid out again); the rectangles of the surface that changed,
+    // none when nothing did. Needs a draw_all of this screen and surface size
+    // before.
     const std::vector<SDL_Rect>& draw_changes(const IndexedScreen& screen, SDL_Surface* surface);
     // Whether draw_changes may follow for a surface of this size.
     bool laid_out_for(const SDL_Surface* surface) const;
@@ -84,6 +103,11 @@ private:
     // The whole picture again by SDL's scaled copy of the coloured screen,
     // cheaper than the runs once much of the picture changes.
     bool draw_scaled_copy(const IndexedScreen& screen, SDL_Surface* surface);
+    // New pixels drawn in place; false where laying out again is due.
+    bool draw_new_pixels(const IndexedScreen& screen, SDL_Surface* surface);
+    // Screen row r, columns left up to right, drawn from the indices in the
+    // colours shown, and its rectangle added to the changed ones.
+    void draw_screen_span(int r, int left, int right, SDL_Surface* surface, size_t joins_from);
 
     ScaledIndices indices_;
     SDL_Rect place_ = {};
@@ -95,6 +119,15 @@ private:
     std::vector<size_t> open_here_;
     std::vector<SDL_Rect> changed_;
     SDL_Surface* coloured_ = nullptr;  // the screen in colours, for the scaled copy
+    // The screen's pixels the runs were laid out for, and as last drawn,
+    // width x height; per screen row, the columns where the two differ,
+    // left up to right (none: equal), which the runs do not show.
+    std::vector<uint8_t> laid_;
+    std::vector<uint8_t> drawn_;
+    std::vector<int> apart_left_;
+    std::vector<int> apart_right_;
+    uint64_t apart_pixels_ = 0;  // of the place
+    uint64_t pixels_serial_ = 0;
 };
 
 // One way of drawing into a window.

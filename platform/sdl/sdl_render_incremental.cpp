@@ -3,7 +3,10 @@
 // window resolution, and per colour index the runs of pixels that show it.
 // A colour-table change redraws the runs of the entries whose colour changed
 // and sends the display server only the rows they lie on, through the
-// window's own pixels (shared memory on X11).
+// window's own pixels (shared memory on X11). New pixels on the screen (an
+// overlay of a scene's day that moved) are put into the indices and drawn
+// where they changed; the runs are laid out again only once the picture
+// differs from the one they were laid out for in more than a small part.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -18,9 +21,60 @@ SDL_Rect picture_place(int width, int height, ScreenAspect aspect) {
 
 // ---- The index picture ----
 
+namespace {
+
+// Where SDL's nearest-neighbour scaled copy of `from` pixels into `to`
+// takes each of them from: a row of pixels numbered 0 to from - 1 (a
+// column when `down`), scaled by SDL itself.
+bool scaled_positions(int from, int to, bool down, std::vector<int>* out) {
+    std::vector<uint32_t> source(static_cast<size_t>(from));
+    std::vector<uint32_t> target(static_cast<size_t>(to));
+    for (int i = 0; i < from; ++i) source[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
+    SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(source.data(), down ? 1 : from, down ? from : 1, 32,
+                                                         down ? 4 : 4 * from, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormatFrom(target.data(), down ? 1 : to, down ? to : 1, 32,
+                                                             down ? 4 : 4 * to, SDL_PIXELFORMAT_ARGB8888);
+    const bool ok = in && scaled && SDL_SoftStretch(in, nullptr, scaled, nullptr) == 0;
+    SDL_FreeSurface(in);
+    SDL_FreeSurface(scaled);
+    if (!ok) return false;
+    out->resize(target.size());
+    for (size_t k = 0; k < target.size(); ++k) {
+        if (target[k] >= static_cast<uint32_t>(from) || (k > 0 && target[k] < target[k - 1])) return false;
+        (*out)[k] = static_cast<int>(target[k]);
+    }
+    return true;
+}
+
+// For each of `count` source positions and one past the last, the first
+// output position that takes it or a later one.
+std::vector<int> first_positions(const std::vector<int>& source_of, int count) {
+    std::vector<int> first(static_cast<size_t>(count) + 1, static_cast<int>(source_of.size()));
+    int at = 0;
+    for (int c = 0; c <= count; ++c) {
+        while (at < static_cast<int>(source_of.size()) && source_of[static_cast<size_t>(at)] < c) ++at;
+        first[static_cast<size_t>(c)] = at;
+    }
+    return first;
+}
+
+}  // namespace
+
+void ScaledIndices::put_row(const IndexedScreen& screen, int r, int left, int right) {
+    const uint8_t* from = screen.row(r);
+    const int x0 = first_column(left), x1 = first_column(right);
+    for (int y = first_row(r); y < first_row(r + 1); ++y) {
+        uint8_t* to = indices_.data() + static_cast<size_t>(y) * width_;
+        for (int x = x0; x < x1; ++x) to[x] = from[source_column_[static_cast<size_t>(x)]];
+    }
+}
+
 bool ScaledIndices::build(const IndexedScreen& screen, int width, int height) {
     width_ = 0;
     height_ = 0;
+    source_column_.clear();
+    first_column_.clear();
+    first_row_.clear();
     bands_.clear();
     runs_.clear();
     std::fill(std::begin(first_run_), std::end(first_run_), 0);
@@ -44,6 +98,22 @@ bool ScaledIndices::build(const IndexedScreen& screen, int width, int height) {
     }
     width_ = width;
     height_ = height;
+    // Which screen pixel each index came from, checked against every one.
+    std::vector<int> source_row;
+    if (scaled_positions(screen.width, width, false, &source_column_) &&
+        scaled_positions(screen.height, height, true, &source_row)) {
+        bool same = true;
+        for (int y = 0; y < height && same; ++y) {
+            const uint8_t* from = screen.row(source_row[static_cast<size_t>(y)]);
+            const uint8_t* line = row(y);
+            for (int x = 0; x < width && same; ++x) same = line[x] == from[source_column_[static_cast<size_t>(x)]];
+        }
+        if (same) {
+            first_column_ = first_positions(source_column_, screen.width);
+            first_row_ = first_positions(source_row, screen.height);
+        }
+    }
+    if (first_column_.empty()) source_column_.clear();
     // Equal rows next to each other (a screen row drawn several times) form
     // one band; a run stands for its whole band.
     for (int y = 0; y < height;) {
@@ -96,6 +166,12 @@ constexpr uint64_t SCALED_COPY_SHARE_DIVISOR = 3;
 // as this many pixels).
 constexpr int CHANGE_CELL = 32;
 constexpr int REQUEST_WORTH_PIXELS = 4096;
+// New pixels are drawn in place while the picture differs from the one
+// the runs were laid out for in at most this share of the place (those
+// parts are drawn again, from the indices, at every change of colours),
+// and while they change in at most this share of the screen's rows.
+constexpr uint64_t APART_SHARE_DIVISOR = 16;
+constexpr int NEW_ROWS_SHARE_DIVISOR = 4;
 
 SurfaceDrawing::~SurfaceDrawing() { SDL_FreeSurface(coloured_); }
 
@@ -154,6 +230,15 @@ void SurfaceDrawing::draw_all(const IndexedScreen& screen, SDL_Surface* surface)
         }
     }
     map_colours(screen, surface->format, shown_);
+    laid_.resize(static_cast<size_t>(screen.width) * static_cast<size_t>(std::max(screen.height, 0)));
+    for (int r = 0; r < screen.height; ++r) {
+        std::memcpy(laid_.data() + static_cast<size_t>(r) * screen.width, screen.row(r), static_cast<size_t>(screen.width));
+    }
+    drawn_ = laid_;
+    apart_left_.assign(static_cast<size_t>(std::max(screen.height, 0)), 0);
+    apart_right_.assign(static_cast<size_t>(std::max(screen.height, 0)), 0);
+    apart_pixels_ = 0;
+    pixels_serial_ = screen.pixels_serial;
     auto* pixels = static_cast<uint8_t*>(surface->pixels);
     for (int y = 0; y < indices_.height(); ++y) {
         const uint8_t* line = indices_.row(y);
@@ -185,8 +270,82 @@ void SurfaceDrawing::redraw_area(const SDL_Rect& area, SDL_Surface* surface) con
     }
 }
 
+void SurfaceDrawing::draw_screen_span(int r, int left, int right, SDL_Surface* surface, size_t joins_from) {
+    const int x0 = indices_.first_column(left), x1 = indices_.first_column(right);
+    const int y0 = indices_.first_row(r), y1 = indices_.first_row(r + 1);
+    if (x1 <= x0 || y1 <= y0) return;
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* line = indices_.row(y);
+        auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(place_.y + y) * surface->pitch) +
+                    place_.x;
+        for (int x = x0; x < x1; ++x) out[x] = shown_[line[x]];
+    }
+    const SDL_Rect rect = {place_.x + x0, place_.y + y0, x1 - x0, y1 - y0};
+    // Joined to the rectangle just above when what that adds costs less
+    // than a request of its own.
+    if (changed_.size() > joins_from) {
+        SDL_Rect& last = changed_.back();
+        const int left_edge = std::min(last.x, rect.x), right_edge = std::max(last.x + last.w, rect.x + rect.w);
+        const int64_t added = static_cast<int64_t>(right_edge - left_edge) * (last.h + rect.h) -
+                              static_cast<int64_t>(last.w) * last.h - static_cast<int64_t>(rect.w) * rect.h;
+        if (last.y + last.h == rect.y && added < REQUEST_WORTH_PIXELS) {
+            last.x = left_edge;
+            last.w = right_edge - left_edge;
+            last.h += rect.h;
+            return;
+        }
+    }
+    changed_.push_back(rect);
+}
+
+bool SurfaceDrawing::draw_new_pixels(const IndexedScreen& screen, SDL_Surface* surface) {
+    const int width = screen.width, height = screen.height;
+    if (!indices_.mapped() || laid_.size() != static_cast<size_t>(width) * static_cast<size_t>(height) ||
+        apart_left_.size() != static_cast<size_t>(height)) {
+        return false;
+    }
+    const size_t joins_from = changed_.size();
+    int new_rows = 0;
+    uint64_t apart = 0;
+    for (int r = 0; r < height; ++r) {
+        const uint8_t* now = screen.row(r);
+        uint8_t* before = drawn_.data() + static_cast<size_t>(r) * width;
+        if (std::memcmp(now, before, static_cast<size_t>(width)) != 0) {
+            if (++new_rows > height / NEW_ROWS_SHARE_DIVISOR) return false;
+            int left = 0, right = width;
+            while (now[left] == before[left]) ++left;
+            while (now[right - 1] == before[right - 1]) --right;
+            std::memcpy(before + left, now + left, static_cast<size_t>(right - left));
+            indices_.put_row(screen, r, left, right);
+            draw_screen_span(r, left, right, surface, joins_from);
+            // Where the row now differs from the one laid out.
+            const uint8_t* laid = laid_.data() + static_cast<size_t>(r) * width;
+            int from = 0, to = width;
+            while (from < width && now[from] == laid[from]) ++from;
+            if (from == width) to = from = 0;
+            while (to > from && now[to - 1] == laid[to - 1]) --to;
+            apart_left_[static_cast<size_t>(r)] = from;
+            apart_right_[static_cast<size_t>(r)] = to;
+        }
+        const int from = apart_left_[static_cast<size_t>(r)], to = apart_right_[static_cast<size_t>(r)];
+        apart += static_cast<uint64_t>(indices_.first_row(r + 1) - indices_.first_row(r)) *
+                 static_cast<uint64_t>(indices_.first_column(to) - indices_.first_column(from));
+    }
+    apart_pixels_ = apart;
+    pixels_serial_ = screen.pixels_serial;
+    return apart <= static_cast<uint64_t>(place_.w) * place_.h / APART_SHARE_DIVISOR;
+}
+
 const std::vector<SDL_Rect>& SurfaceDrawing::draw_changes(const IndexedScreen& screen, SDL_Surface* surface) {
     changed_.clear();
+    if (screen.pixels_serial != pixels_serial_ && !draw_new_pixels(screen, surface)) {
+        // Too much is new: all of it laid out again.
+        draw_all(screen, surface);
+        changed_.clear();
+        changed_.push_back({0, 0, surface->w, surface->h});
+        return changed_;
+    }
     uint32_t colours[256];
     map_colours(screen, surface->format, colours);
     uint64_t changed_pixels = 0;
@@ -295,6 +454,16 @@ const std::vector<SDL_Rect>& SurfaceDrawing::draw_changes(const IndexedScreen& s
         }
         open_above_.swap(open_here_);
     }
+    // The runs show the picture laid out; where it differs now, the
+    // indices are drawn in the new colours over what they drew.
+    if (apart_pixels_ > 0) {
+        const size_t joins_from = changed_.size();
+        for (size_t r = 0; r < apart_left_.size(); ++r) {
+            if (apart_right_[r] > apart_left_[r]) {
+                draw_screen_span(static_cast<int>(r), apart_left_[r], apart_right_[r], surface, joins_from);
+            }
+        }
+    }
     return changed_;
 }
 
@@ -323,13 +492,12 @@ public:
             return;
         }
         updates_.clear();
-        const bool whole = full || !drawn_ || screen.pixels_serial != drawn_pixels_ ||
-                           screen.width != drawn_width_ || screen.height != drawn_height_ ||
+        // New pixels of the same size are the drawing's to put in place.
+        const bool whole = full || !drawn_ || screen.width != drawn_width_ || screen.height != drawn_height_ ||
                            surface->pixels != drawn_surface_ || !drawing_.laid_out_for(surface);
         if (whole) {
             drawing_.draw_all(screen, surface);
             drawn_ = true;
-            drawn_pixels_ = screen.pixels_serial;
             drawn_width_ = screen.width;
             drawn_height_ = screen.height;
             drawn_surface_ = surface->pixels;
@@ -395,7 +563,6 @@ private:
     SDL_Window* window_;
     SurfaceDrawing drawing_;
     bool drawn_ = false;
-    uint64_t drawn_pixels_ = 0;
     int drawn_width_ = 0;
     int drawn_height_ = 0;
     const void* drawn_surface_ = nullptr;

@@ -165,6 +165,9 @@ export function scenePlaying() { return playing; }
 export function sendKey(code) { if (playing) screenWorker().postMessage({ type: 'key', token, code }); }
 export function setDay(seconds) { if (playing) screenWorker().postMessage({ type: 'set-day', token, seconds }); }
 export function setPace(seconds) { if (playing) screenWorker().postMessage({ type: 'set-pace', token, seconds }); }
+// Whether the room wants to hear of each new minute of a running day (at
+// most once a second; on at each open).
+export function setTicks(on) { if (playing) screenWorker().postMessage({ type: 'ticks', token, on }); }
 
 // Asks the worker something and waits for its answer.
 export function askScene(message) {

@@ -14,7 +14,7 @@
 // while the page holds it. An address it cannot play sends the page to the
 // gallery with one line saying why.
 import { baseName, closeScene, currentToken, dayTime, fetchSample, giveCanvas, keyCodes, keyTable,
-         linkCommandLine, openScene, askScene, reserveScene, sendKey, setDay, setPace,
+         linkCommandLine, openScene, askScene, reserveScene, sendKey, setDay, setPace, setTicks,
          splitCommandLine } from './page_scenes.js';
 import { galleryPieces, playAddress } from './gallery_room.js';
 
@@ -108,6 +108,8 @@ async function open(source, words, fromLink) {
       }
       screen.style.setProperty('--ratio', `${m.width * m.shapeX} / ${m.height * m.shapeY}`);
       showState(m);
+      // The worker tells each minute after an open; the bar may be hidden.
+      if (room.classList.contains('idle')) setTicks(false);
     },
     state(m) { if (shown === opening) showState(m); },
   });
@@ -236,10 +238,16 @@ function say(line) {
 }
 
 // The bar and the pointer come back with a move, and go 2 s after the last.
+// The bar's clock follows a running day while it shows; hidden, it asks the
+// worker for no news of each minute (each costs the page's thread a frame).
 function wake() {
+  if (room.classList.contains('idle')) setTicks(true);
   room.classList.remove('idle');
   clearTimeout(idleTimer);
-  idleTimer = setTimeout(() => room.classList.add('idle'), BAR_IDLE_MS);
+  idleTimer = setTimeout(() => {
+    room.classList.add('idle');
+    setTicks(false);
+  }, BAR_IDLE_MS);
 }
 
 // The code the table binds to an action, for the bar's buttons.

@@ -21,18 +21,19 @@
 // (when they changed), pixelsSerial}; {type: 'canvas', target, canvas,
 // renderer}, {type: 'open', token, target, bytes, name, words}, {type:
 // 'key', token, code}, {type: 'set-day', token, seconds}, {type:
-// 'set-pace', token, seconds}, {type: 'close'}, {type: 'keys', id}; for the
-// studio {type: 'studio-read', id, bytes, decoded}, {type: 'studio-show',
-// token, target, numbers, bytes, fresh, daySeconds, mode}, {type:
-// 'studio-blink', token, entries}, {type: 'studio-day-state', id, seconds},
-// {type: 'studio-write', id, format, numbers, bytes}, {type: 'studio-set-day',
-// token, seconds};
-// and for
+// 'set-pace', token, seconds}, {type: 'ticks', token, on}, {type: 'close'},
+// {type: 'keys', id}; for the studio {type: 'studio-read', id, bytes,
+// decoded}, {type: 'studio-show', token, target, numbers, bytes, fresh,
+// daySeconds, mode}, {type: 'studio-blink', token, entries}, {type:
+// 'studio-day-state', id, seconds}, {type: 'studio-write', id, format,
+// numbers, bytes}, {type: 'studio-set-day', token, seconds}; and for
 // scripts {type: 'seek', id, ns}, {type: 'pixels', id}, {type: 'state',
 // id}, {type: 'viewer-readback', seq}. To the page: {type:
 // 'viewer-readback', seq, width, height, pixels}; {type: 'opened', token,
 // ok, message, width, height, shapeX, shapeY, ...state}, {type: 'state',
-// token, ...} after every key and change, and {type: 'reply', id, ...}.
+// token, ...} after every key and change and, while the page wants them
+// (ticks, on at each open), at each new minute of a running day, and
+// {type: 'reply', id, ...}.
 "use strict";
 importScripts('screen_drawing.js');
 
@@ -90,8 +91,12 @@ let toldLine = -1;
 let toldMinute = -1;
 let toldAt = 0;
 // A fast day changes its minute many times a second; the status line
-// follows it once a second.
+// follows it once a second. Each time costs the page's thread a frame
+// of its own (about a millisecond, some ten times what blend adds to it),
+// so the page may say it wants none (a room that shows a fast day's pace
+// instead of its time, or hides the time).
 const MINUTE_TELL_MS = 1000;
+let ticks = true;
 
 function sceneModule() {
   if (!loading) {
@@ -128,7 +133,7 @@ function present() {
   const k = module._tw_player_state(wall) >> 3;
   const minute = s[k + 5] !== 0 ? Math.floor(s[k + 6] / 60e9) : -1;
   const now = performance.now();
-  if (s[k + 7] !== toldLine || (minute !== toldMinute && now - toldAt >= MINUTE_TELL_MS)) {
+  if (s[k + 7] !== toldLine || (ticks && minute !== toldMinute && now - toldAt >= MINUTE_TELL_MS)) {
     toldLine = s[k + 7];
     toldMinute = minute;
     toldAt = now;
@@ -164,7 +169,7 @@ function schedule() {
   // A day that runs wakes at its next minute too, for the status line.
   const s = module.HEAPF64;
   const k = module._tw_player_state(wallNs()) >> 3;
-  if (s[k + 8] > 0 && next !== 0) {
+  if (ticks && s[k + 8] > 0 && next !== 0) {
     const minuteNs = (60e9 - (((s[k + 6] % 60e9) + 60e9) % 60e9)) * s[k + 8] / 86400;
     const minuteAt = wallNs() + Math.max(minuteNs, MINUTE_TELL_MS * 1e6);
     next = next < 0 ? minuteAt : Math.min(next, minuteAt);
@@ -254,6 +259,7 @@ function open(target, bytes, words, decoded) {
   renderer.clear(width, height);
   presents = 0;
   playing = true;
+  ticks = true;
   toldLine = -1;
   toldMinute = -1;
   present();
@@ -312,6 +318,7 @@ function studioShow(m, showRead = null) {
   if (fresh) {
     renderer.clear(width, height);
     presents = 0;
+    ticks = true;
     toldLine = -1;
     toldMinute = -1;
   }
@@ -403,6 +410,13 @@ async function onSceneMessage(m) {
         if (m.type === 'set-day') module._tw_player_set_day(m.seconds, wallNs());
         else module._tw_player_set_day_length(m.seconds, wallNs());
         changed();
+      }
+      break;
+    case 'ticks':
+      if (playing && m.token === sceneToken && ticks !== m.on) {
+        ticks = m.on;
+        // Told where the day stands now, and woken for its next minute.
+        if (ticks) changed();
       }
       break;
     case 'close':

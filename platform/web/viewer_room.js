@@ -7,7 +7,7 @@
 // and the scenes are drawn by the screen worker. window.tintwave is this
 // room's for scripts (the other rooms add theirs to it).
 import { askScene, baseName, closeScene, currentToken, dayTime, giveCanvas, keyCodes, keyTable, linkCommandLine,
-         loadScript, openScene, rendererName, reserveScene, screenWorker, sendKey, setViewerHandler,
+         loadScript, openScene, rendererName, reserveScene, screenWorker, sendKey, setTicks, setViewerHandler,
          splitCommandLine } from './page_scenes.js';
 
 // The PC timer runs at 1193182 / 65536 ticks a second.
@@ -478,9 +478,25 @@ function showScreen(scene) {
   sceneScreen.hidden = !scene;
 }
 
+// A running day whose minute passes in less time than this has its pace
+// on the status line rather than its time: the time would change more
+// often than a person reads it, and every change costs the page's thread
+// a frame (about a millisecond; the whole of what blend adds to the thread
+// in ten seconds is some 2 ms).
+const FAST_MINUTE_MS = 10000;
+// Whether the worker tells of each new minute (it does at each open).
+let ticksWanted = true;
+
+// A day's length as the players' keys say it: in hours, minutes or seconds.
+function lengthText(seconds) {
+  if (seconds % 3600 === 0) return `${seconds / 3600} h`;
+  if (seconds % 60 === 0) return `${seconds / 60} min`;
+  return `${seconds} s`;
+}
+
 // The status line: what a key just changed, for the two seconds the
 // showing keeps its line; otherwise the scene's state, with its time of
-// day for a scene that follows one.
+// day (or, while it runs fast, its pace) for a scene that follows one.
 function sceneStatus(state) {
   const s = window.tintwave.scene;
   if (state.line) {
@@ -488,7 +504,12 @@ function sceneStatus(state) {
     return;
   }
   const speed = state.speed[0] / state.speed[1];
-  const time = state.hasDay ? `${dayTime(state.dayNs)}, ` : '';
+  const fast = state.hasDay && !state.paused && state.dayLength * 1000 / 1440 < FAST_MINUTE_MS;
+  if (ticksWanted === fast) {
+    ticksWanted = !fast;
+    setTicks(ticksWanted);
+  }
+  const time = !state.hasDay ? '' : fast ? `a day in ${lengthText(state.dayLength)}, ` : `${dayTime(state.dayNs)}, `;
   statusLine.textContent = `${s.name}: ${time}${state.paused ? 'paused' : 'playing'}, speed ` +
     `${Number(speed.toFixed(4))}, blend ${state.blend ? 'on' : 'off'}.`;
 }
@@ -503,7 +524,9 @@ const sceneHandlers = {
     if (m.ok) {
       sceneScreen.style.setProperty('--ratio', `${m.width * m.shapeX} / ${m.height * m.shapeY}`);
       consolePane.textContent = m.name + ': ' + m.message;
-      sceneStatus({ speed: m.speed, paused: false, blend: m.blend, hasDay: m.hasDay, dayNs: m.dayNs });
+      ticksWanted = true;
+      sceneStatus({ speed: m.speed, paused: false, blend: m.blend, hasDay: m.hasDay, dayNs: m.dayNs,
+                    dayLength: m.dayLength });
     } else {
       s.playing = false;
       consolePane.textContent = m.name + ': ' + m.message + '\n';

@@ -189,7 +189,13 @@ test('links set the time of day and the day\'s length; a bad one gets its line',
     assert.ok(first.dayNs >= 5.5 * 3600e9 && first.dayNs < 5.5 * 3600e9 + 1440 * 5e9, `${name}: ${first.dayNs}`);
     const rate = (later.dayNs - first.dayNs) / (later.sceneNs - first.sceneNs);
     assert.ok(Math.abs(rate - 1440) < 1, `${name}: the day went ${rate} times as fast as the cycles`);
-    await page.waitForFunction((n) => new RegExp(`^${n}: 0[56]:\\d\\d, playing, speed 1, blend off\\.$`).test(
+    // A minute of its day passes in 1/24 s: the status line gives its
+    // pace; paused, its time.
+    await page.waitForFunction((n) => new RegExp(`^${n}: a day in 1 min, playing, speed 1, blend off\\.$`).test(
+      document.getElementById('status').textContent), { timeout: 5000 }, name.replace('.', '\\.'));
+    await page.focus('#scene-screen');
+    await page.keyboard.press(' ');
+    await page.waitForFunction((n) => new RegExp(`^${n}: \\d\\d:\\d\\d, paused, speed 1, blend off\\.$`).test(
       document.getElementById('status').textContent), { timeout: 5000 }, name.replace('.', '\\.'));
     await page.close();
   }

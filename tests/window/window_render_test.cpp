@@ -2,8 +2,8 @@
 // The incremental drawing against SDL's own scaled copy of the whole
 // coloured screen (the way every present was made before), in memory: the
 // same pixels at every window size, after the first drawing and after
-// colour-table changes, and the changed rectangles hold every pixel that
-// changed.
+// colour-table changes and new pixels (an overlay that moves, a new
+// picture), and the changed rectangles hold every pixel that changed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,10 +21,11 @@ struct Screen {
     std::vector<uint8_t> dac = std::vector<uint8_t>(768);
     // The screen as the adapter shows it: the 6-bit table widened.
     std::vector<uint8_t> palette = std::vector<uint8_t>(768);
+    uint64_t pixels_serial = 1;
     IndexedScreen host() {
         for (size_t k = 0; k < dac.size(); ++k) palette[k] = dac_to_8bit(dac[k]);
         return {.width = width, .height = height, .pixels = vram.data(), .stride = 640, .palette = palette.data(),
-                .pixels_serial = 1, .aspect = {4, 3}};
+                .pixels_serial = pixels_serial, .aspect = {4, 3}};
     }
 };
 
@@ -133,17 +134,44 @@ TEST_P(IncrementalDrawing, GivesTheScaledCopysPixelsAndSendsEveryChange) {
     EXPECT_EQ(differences(expected, drawn, &first), 0) << "first at " << first;
     ASSERT_TRUE(drawing.laid_out_for(drawn));
 
-    // A few entries, all of them (a new table), then no change at all.
+    // Entries of the table changed, and a 40 x 30 overlay of two entries
+    // of its own (a transparent corner) placed over the picture at x, y or
+    // taken away (x < -40), or a new picture: a few entries, an overlay that
+    // comes, moves as entries under it change, goes out past the corner and
+    // away, all of the table, much of the picture new, then no change.
+    const std::vector<uint8_t> picture = screen.vram;
+    enum class Pixels { kept, overlay, new_picture };
     struct Change {
         const char* name;
         int first, count;
+        Pixels pixels = Pixels::kept;
+        int x = -100, y = 0;
     };
-    for (const Change change : {Change{"a few entries", 200, 3}, Change{"every entry", 0, 256},
-                                Change{"nothing", 0, 0}}) {
+    for (const Change change :
+         {Change{"a few entries", 200, 3}, Change{"an overlay comes", 0, 0, Pixels::overlay, 100, 50},
+          Change{"it moves, the colours under it change", 180, 40, Pixels::overlay, 110, 58},
+          Change{"it moves out past the corner", 0, 0, Pixels::overlay, 620, mode_height - 20},
+          Change{"it goes", 0, 0, Pixels::overlay}, Change{"every entry", 0, 256},
+          Change{"much of the picture new", 0, 0, Pixels::new_picture}, Change{"nothing", 0, 0}}) {
         SCOPED_TRACE(change.name);
         for (int i = change.first; i < change.first + change.count; ++i) {
             for (int c = 0; c < 3; ++c) screen.dac[3 * i + c] = static_cast<uint8_t>((screen.dac[3 * i + c] + 17) & 0x3F);
         }
+        const std::vector<uint8_t> last = screen.vram;
+        if (change.pixels == Pixels::new_picture) {
+            screen.vram = make_screen(mode_height - 40).vram;
+            screen.vram.resize(last.size(), 7);
+        } else if (change.pixels == Pixels::overlay) {
+            screen.vram = picture;
+            for (int y = 0; y < 30; ++y) {
+                for (int x = 0; x < 40; ++x) {
+                    const int at_x = change.x + x, at_y = change.y + y;
+                    if (x + y == 0 || at_x < 0 || at_x >= 640 || at_y < 0 || at_y >= mode_height) continue;
+                    screen.vram[static_cast<size_t>(at_y) * 640 + at_x] = static_cast<uint8_t>(250 + (x / 4 + y / 3) % 2);
+                }
+            }
+        }
+        if (screen.vram != last) ++screen.pixels_serial;
         SDL_BlitSurface(drawn, nullptr, before, nullptr);
         const std::vector<SDL_Rect> rects = drawing.draw_changes(screen.host(), drawn);
         draw_by_scaled_copy(screen, expected);
@@ -155,7 +183,7 @@ TEST_P(IncrementalDrawing, GivesTheScaledCopysPixelsAndSendsEveryChange) {
             }
         }
         EXPECT_EQ(outside, 0);
-        if (change.count == 0) {
+        if (change.count == 0 && screen.vram == last) {
             EXPECT_TRUE(rects.empty());
         }
         for (const SDL_Rect& r : rects) {
