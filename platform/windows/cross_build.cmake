@@ -91,5 +91,5 @@ else()
   message(STATUS "makensis not found: no Windows installer")
 endif()
 add_custom_target(windows_release ${windows_all} DEPENDS ${windows_release_outputs})
-# The programs, the zip and the installer: the README's one command.
+# The programs, the zip and the installer: docs/windows.md's one command.
 add_custom_target(windows ${windows_all} DEPENDS windows_programs windows_release)
