@@ -854,6 +854,15 @@ function pick(e) {
   draw();
 }
 
+// Esc: no picks, no span, and the entries shown in their own colours.
+function letGo() {
+  picks = [];
+  anchor = focus;
+  clearTimeout(blinkTimer);
+  blinkEntries([]);
+  draw();
+}
+
 function blink(entries) {
   blinkEntries(entries);
   clearTimeout(blinkTimer);
@@ -968,7 +977,7 @@ const KEYS = [
   ['Arrows', 'On the palette: the entry chosen (Shift: the span); on the picture: pan', null],
   ['Home, End', 'The first, the last entry', null],
   ['P', 'Pick the entry chosen, for a range in any order (Ctrl+click does too)', () => pick(focus)],
-  ['Esc', 'Let go of the picks and the span', () => { picks = []; anchor = focus; draw(); }],
+  ['Esc', 'Let go of the picks and the span, and stop the blinking', () => letGo()],
   ['R', 'A new range: the picks in their order, or the span', () => addRange()],
   ['Tab in the ranges', 'Each range\'s rate, direction, on, order, delete', null],
   ['[ and ]', 'The range chosen: the one before, the next', () => {}],
@@ -1109,9 +1118,7 @@ function onKey(event) {
     const keys = keysOf(work());
     if (keys.length) chooseKey(((chosenKey < 0 ? 0 : chosenKey) + (key === 'n' ? keys.length - 1 : 1)) % keys.length);
   } else if (key === 'Escape') {
-    picks = [];
-    anchor = focus;
-    draw();
+    letGo();
   } else {
     const letter = key.length === 1 ? key.toLowerCase() : '';
     const found = { '?': '?', p: 'P', r: 'R', d: 'D', o: 'O', c: 'C', g: 'G', x: 'X', k: 'K', e: 'E', w: 'W', b: 'B' }[letter || key];

@@ -22,8 +22,6 @@ export const LIMITS = {
   keys: 96,            // keys of a timeline, or of one mode
   palettes: 256,       // the day's palettes
 };
-// What each format keeps.
-export const FORMAT_RANGES = { ilbm: 64, canvas: 64 };
 
 // ---- The scene player's numbers ----
 
@@ -237,8 +235,9 @@ function gcd(a, b) { while (b) [a, b] = [b, a % b]; return a; }
 
 // A rate typed as a decimal (steps a second): an exact fraction, or null.
 export function rateFromText(text) {
-  const match = /^\s*(\d{1,7})(?:\.(\d{1,6}))?\s*$/.exec(text);
-  if (!match) return null;
+  // 4.5, .5 and 4 alike.
+  const match = /^\s*(\d{0,7})(?:\.(\d{1,6}))?\s*$/.exec(text);
+  if (!match || !(match[1] || match[2])) return null;
   const places = match[2] || '';
   let num = Number(match[1] + places);
   let den = 10 ** places.length;

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The studio room in Chromium, against the host's programs on the files it
 // saves: a range dragged across the grid and one picked out of order saved
-// as ILBM (tintwave-play --info lists a CRNG and a DRNG); a colour edit, its
-// undo back to the same pixels, and a reload that keeps the work; day keys
-// saved as a worlds file, which tintwave-export shows at a time of day as
-// the studio did; indexed PNG and GIF with their palettes, and the files the
-// studio refuses, which leave the work as it was.
+// as ILBM (tintwave-play --info lists a CRNG and a DRNG, tintwave-export
+// shows it at chosen moments as the studio did, with blend and without,
+// and it opens again the same, as Canvas Cycle JSON and the viewer's BMP
+// do); a colour edit, its undo back to the same pixels, and a reload that
+// keeps the work; day keys saved as a worlds file, which tintwave-export
+// shows at a time of day as the studio did; indexed PNG and GIF with their
+// palettes, and the files the studio refuses, which leave the work as it
+// was.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -63,13 +66,23 @@ async function save(page, dir, name, format) {
   return file;
 }
 
+// What a save must keep of the work without a day: its pixels, colours and
+// ranges (entries in their order, exact rate, motion).
+const workFacts = (page) => page.evaluate(() => {
+  const w = window.tintwave.studio.work;
+  return { size: [w.width, w.height], pixels: Array.from(w.pixels).join(','),
+           palette: Array.from(w.palette.slice(0, 3 * w.colours)).join(','),
+           ranges: w.ranges.map((r) => [r.entries.join(','), r.num, r.den, r.motion, r.reverse]) };
+});
+
 // A PNG's pixels as red, green, blue, alpha, read by Pillow.
 function rgbaOf(png) {
   const read = spawnSync(PYTHON, ['-c', `
 import sys
 from PIL import Image
 im = Image.open(sys.argv[1]).convert('RGBA')
-sys.stdout.buffer.write(im.size[0].to_bytes(4, 'little') + im.size[1].to_bytes(4, 'little') + im.tobytes())`, png]);
+sys.stdout.buffer.write(im.size[0].to_bytes(4, 'little') + im.size[1].to_bytes(4, 'little') + im.tobytes())`, png],
+  { maxBuffer: 64 << 20 });
   const bytes = read.stdout;
   return { width: bytes.readUInt32LE(0), height: bytes.readUInt32LE(4), pixels: bytes.subarray(8) };
 }
@@ -127,6 +140,31 @@ test('a range dragged across the grid and one picked out of order, saved as ILBM
   assert.match(info.out, /entries 16-31 \(16\), 4\.501 steps\/s, forward, from CRNG/);
   assert.match(info.out, /entries 40,35,38 \(3\), 7\.500 steps\/s, forward, from DRNG/);
   assert.match(info.out, new RegExp(`${before + 2} ranges`));
+  // It plays as the studio showed it: tintwave-export's still at a moment,
+  // between steps without blend and with it, is the studio's canvas then.
+  // Esc stops the picked entries' blinking.
+  await page.focus('#studio-grid');
+  await page.keyboard.press('Escape');
+  for (const [seconds, blend] of [[1.3, false], [2.05, true]]) {
+    if (blend) await page.click('#studio-blend');
+    await page.waitForFunction((b) => document.getElementById('studio-blend').getAttribute('aria-pressed') === String(b),
+                               {}, blend);
+    const ours = await page.evaluate(async (ns) => {
+      await window.tintwave.studio.seek(ns);
+      return Array.from((await window.tintwave.studio.pixels()).pixels);
+    }, Math.round(seconds * 1e9));
+    const png = path.join(dir, `at-${seconds}.png`);
+    const exported = run(EXPORT_PROGRAM, ['--quiet', '--at', String(seconds), ...(blend ? ['--blend'] : []), file, png]);
+    assert.equal(exported.status, 0, exported.err);
+    const theirs = rgbaOf(png).pixels;
+    assert.ok(theirs.length === ours.length && theirs.every((v, i) => v === ours[i]),
+              `at ${seconds} s${blend ? ' with blend' : ''}: the export differs from the studio`);
+  }
+  // Opened again: the same pixels, colours and ranges, the picked one in its order.
+  const saved = await workFacts(page);
+  await drop(page, file);
+  await page.waitForFunction(() => window.tintwave.studio.work.name === 'mine.lbm');
+  assert.deepEqual(await workFacts(page), saved);
   // Canvas Cycle JSON holds no picked range: one line, and no download.
   await page.select('#studio-format', 'canvas');
   await page.$eval('#studio-name', (field) => { field.value = 'mine.json'; });
@@ -137,6 +175,26 @@ test('a range dragged across the grid and one picked out of order, saved as ILBM
   assert.equal(fs.existsSync(path.join(dir, 'mine.json')), false, 'a failed save left a download');
   await page.browserContext().close();
   fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('saved as Canvas Cycle JSON and as the viewer\'s BMP, and opened again: the same work', async () => {
+  const CASES = [
+    { sample: 'harbour.lbm', format: 'canvas', name: 'harbour_again.json' },
+    { sample: 'lake.bmp', format: 'bmp', name: 'lake_again.bmp' },
+  ];
+  for (const c of CASES) {
+    const dir = tempDir();
+    const page = await studio(`?studio=samples/${c.sample}`, dir);
+    const file = await save(page, dir, c.name, c.format);
+    assert.match(await line(page), new RegExp(`^Saved ${c.name.replace('.', '\\.')} `));
+    // The rates as the format stores them, which the save makes the work's.
+    const saved = await workFacts(page);
+    await drop(page, file);
+    await page.waitForFunction((n) => window.tintwave.studio.work.name === n, {}, c.name);
+    assert.deepEqual(await workFacts(page), saved, c.name);
+    await page.browserContext().close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 test('PNG of every kind shows in the studio as tintwave-export shows it', async () => {
@@ -268,6 +326,7 @@ test('day keys saved as a worlds file: tintwave-export at a time of day shows wh
     assert.equal(exported.status, 0, exported.err);
     const { width, height, pixels: theirs } = rgbaOf(png);
     assert.deepEqual([studioShot.width, studioShot.height], [width, height]);
+    assert.equal(theirs.length, studioShot.pixels.length);
     let differ = 0;
     for (let i = 0; i < theirs.length; i++) if (theirs[i] !== studioShot.pixels[i]) differ++;
     assert.equal(differ, 0, `at ${time}: ${differ} bytes differ from the export`);
