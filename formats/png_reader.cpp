@@ -8,19 +8,15 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "formats/decoded_picture.h"
 #include "formats/source_image.h"
 
 namespace formats {
 
 namespace {
 
-struct Decoded {
+struct Decoded : DecodedPng {
     char error[200] = "";
-    bool indexed = false;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;  // one byte a pixel, or red, green, blue, alpha
-    std::vector<Rgb> palette;
 };
 
 void read_input(png_structp png, png_bytep out, png_size_t length) {
@@ -102,10 +98,10 @@ bool decode(const uint8_t* data, size_t size, Decoded& decoded) {
         png_color_16p unused = nullptr;
         png_get_tRNS(png, info, &alpha, &alpha_count, &unused);
         for (int i = 0; i < count && i < 256; ++i) {
-            const int a = alpha && i < alpha_count ? alpha[i] : 255;
-            auto over_black = [a](int v) { return static_cast<uint8_t>((v * a + 127) / 255); };
-            decoded.palette.push_back({over_black(colours[i].red), over_black(colours[i].green),
-                                       over_black(colours[i].blue)});
+            decoded.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+        }
+        for (int i = 0; alpha && i < alpha_count && i < count && i < 256; ++i) {
+            decoded.alpha.push_back(alpha[i]);
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);
@@ -157,29 +153,7 @@ SourceImage read_png(const uint8_t* data, size_t size) {
     if (!decode(data, size, decoded)) {
         fail(std::string("PNG: ") + decoded.error);
     }
-    SourceImage image;
-    image.width = decoded.width;
-    image.height = decoded.height;
-    if (decoded.indexed) {
-        if (decoded.palette.empty()) {
-            fail("the PNG palette picture has no palette");
-        }
-        image.pixels = std::move(decoded.pixels);
-        image.palette = std::move(decoded.palette);
-        check_pixels_in_palette(image, "PNG palette");
-        return image;
-    }
-    // Transparent pixels over black; the colours are reduced once the
-    // conversion knows which pixels are shown.
-    image.rgb.resize(decoded.pixels.size() / 4 * 3);
-    for (size_t i = 0, o = 0; i < decoded.pixels.size(); i += 4, o += 3) {
-        const int a = decoded.pixels[i + 3];
-        for (int c = 0; c < 3; ++c) {
-            image.rgb[o + c] = static_cast<uint8_t>((decoded.pixels[i + c] * a + 127) / 255);
-        }
-    }
-    image.reduce = quantise;
-    return image;
+    return png_picture(std::move(decoded), quantise);
 }
 
 }  // namespace formats
