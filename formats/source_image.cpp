@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-// What every reader shares: the one way to refuse a file, the size and
-// palette checks, and the exact palette of a picture of few colours.
+// What every reader shares: the one way to refuse a file, and the size and
+// palette checks.
 #include "formats/source_image.h"
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 namespace formats {
 
@@ -31,33 +30,6 @@ bool contiguous_bounds(const CycleRange& range, int* low, int* high) {
 }
 
 void fail(const std::string& message) { throw FormatError(message); }
-
-bool exact_palette(const std::vector<uint8_t>& rgb, size_t count, std::vector<Rgb>& palette,
-                   std::vector<uint8_t>& indices) {
-    std::unordered_map<uint32_t, uint8_t> index_of;
-    palette.clear();
-    indices.assign(count, 0);
-    uint32_t last = 0xFFFFFFFF;
-    uint8_t last_index = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t key = static_cast<uint32_t>(rgb[3 * i]) << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
-        if (key != last) {
-            const auto found = index_of.find(key);
-            if (found != index_of.end()) {
-                last_index = found->second;
-            } else if (palette.size() == 256) {
-                return false;
-            } else {
-                last_index = static_cast<uint8_t>(palette.size());
-                index_of.emplace(key, last_index);
-                palette.push_back({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
-            }
-            last = key;
-        }
-        indices[i] = last_index;
-    }
-    return true;
-}
 
 void check_picture_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel) {
     if (width == 0 || height == 0) {

@@ -68,12 +68,6 @@ struct FormatError : std::runtime_error {
 // than MAX_WORK_BYTES at bytes_per_pixel, or that has no pixels at all.
 void check_picture_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel);
 
-// The palette of count red, green, blue pixels when they have at most 256
-// distinct colours: exactly those, in the order they first appear, and an
-// index a pixel. False (palette and indices unspecified) when there are more.
-bool exact_palette(const std::vector<uint8_t>& rgb, size_t count, std::vector<Rgb>& palette,
-                   std::vector<uint8_t>& indices);
-
 // Every pixel must name a colour of the palette.
 void check_pixels_in_palette(const SourceImage& image, const char* palette_name);
 

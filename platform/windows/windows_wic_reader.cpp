@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: MIT
-// PNG and GIF pictures on Windows, through the Windows Imaging Component
+// PNG and GIF pictures on Windows, decoded by the Windows Imaging Component
 // (the system's own codecs; Debian has no Windows builds of libpng and
-// giflib). They come out as the Linux readers give them: a palette picture
-// keeps its palette and indices (a PNG's transparent entries over black, a
-// GIF's first image on its logical screen, filled with the background
-// entry); any other PNG is put over black where it is transparent and keeps
-// its colours exactly, in the order they first appear. Windows has no
-// colour reducer of the Linux build's, so a picture of more than 256
-// colours is refused.
+// giflib) into what libpng and giflib give the Linux readers, and made
+// pictures by the same rules (formats/decoded_picture.h). Windows has no
+// counterpart of the Linux build's colour reducer, so a picture of more
+// than 256 colours is refused.
 #include <windows.h>
 
 #include <wincodec.h>
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
+#include "formats/decoded_picture.h"
 #include "formats/source_image.h"
 
 namespace formats {
@@ -140,8 +138,6 @@ std::vector<uint8_t> indices_of(const char* kind, IWICBitmapSource* frame, UINT 
     return pixels;
 }
 
-uint8_t over_black(unsigned value, unsigned alpha) { return static_cast<uint8_t>((value * alpha + 127) / 255); }
-
 // Keeps a picture's colours exactly; refuses one of more than 256.
 void exact_or_refused(const std::vector<uint8_t>& rgb, int width, int height, std::vector<Rgb>& palette,
                       std::vector<uint8_t>& indices) {
@@ -155,9 +151,9 @@ void exact_or_refused(const std::vector<uint8_t>& rgb, int width, int height, st
 SourceImage read_png(const uint8_t* data, size_t size) {
     Decoded decoded;
     decode("PNG", GUID_ContainerFormatPng, data, size, decoded);
-    SourceImage image;
-    image.width = static_cast<int>(decoded.width);
-    image.height = static_cast<int>(decoded.height);
+    DecodedPng png;
+    png.width = static_cast<int>(decoded.width);
+    png.height = static_cast<int>(decoded.height);
     const struct {
         const GUID* format;
         UINT bits;
@@ -168,16 +164,23 @@ SourceImage read_png(const uint8_t* data, size_t size) {
     for (const auto& kind : indexed) {
         if (!IsEqualGUID(decoded.format, *kind.format)) continue;
         check_picture_size(decoded.width, decoded.height, 1);
-        for (const WICColor colour : palette_of("PNG", decoded.frame.get())) {
-            const unsigned a = colour >> 24;
-            image.palette.push_back({over_black(colour >> 16 & 0xFF, a), over_black(colour >> 8 & 0xFF, a),
-                                     over_black(colour & 0xFF, a)});
+        png.indexed = true;
+        // The palette's alpha as tRNS gives it: up to the last entry that
+        // is not opaque.
+        const std::vector<WICColor> colours = palette_of("PNG", decoded.frame.get());
+        size_t alpha_count = 0;
+        for (size_t i = 0; i < colours.size(); ++i) {
+            png.palette.push_back({static_cast<uint8_t>(colours[i] >> 16), static_cast<uint8_t>(colours[i] >> 8),
+                                   static_cast<uint8_t>(colours[i])});
+            if (colours[i] >> 24 != 0xFF) alpha_count = i + 1;
         }
-        image.pixels = indices_of("PNG", decoded.frame.get(), decoded.width, decoded.height, kind.bits);
-        check_pixels_in_palette(image, "PNG palette");
-        return image;
+        for (size_t i = 0; i < alpha_count; ++i) {
+            png.alpha.push_back(static_cast<uint8_t>(colours[i] >> 24));
+        }
+        png.pixels = indices_of("PNG", decoded.frame.get(), decoded.width, decoded.height, kind.bits);
+        return png_picture(std::move(png), exact_or_refused);
     }
-    // Any other kind of pixel: red, green, blue and alpha, over black.
+    // Any other kind of pixel: red, green, blue and alpha at 8 bits.
     check_picture_size(decoded.width, decoded.height, 4);
     Com<IWICFormatConverter> converter;
     if (FAILED(factory()->CreateFormatConverter(converter.put())) ||
@@ -185,20 +188,12 @@ SourceImage read_png(const uint8_t* data, size_t size) {
                                      nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
         wic_fail("PNG", "the pixels could not be read");
     }
-    const size_t count = static_cast<size_t>(decoded.width) * decoded.height;
-    std::vector<uint8_t> rgba(count * 4);
-    if (FAILED(converter->CopyPixels(nullptr, decoded.width * 4, static_cast<UINT>(rgba.size()), rgba.data()))) {
+    png.pixels.resize(static_cast<size_t>(decoded.width) * decoded.height * 4);
+    if (FAILED(converter->CopyPixels(nullptr, decoded.width * 4, static_cast<UINT>(png.pixels.size()),
+                                     png.pixels.data()))) {
         wic_fail("PNG", "the pixels could not be read");
     }
-    image.rgb.resize(count * 3);
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned a = rgba[4 * i + 3];
-        for (int c = 0; c < 3; ++c) {
-            image.rgb[3 * i + c] = over_black(rgba[4 * i + c], a);
-        }
-    }
-    image.reduce = exact_or_refused;
-    return image;
+    return png_picture(std::move(png), exact_or_refused);
 }
 
 SourceImage read_gif(const uint8_t* data, size_t size) {
@@ -207,42 +202,28 @@ SourceImage read_gif(const uint8_t* data, size_t size) {
     if (!IsEqualGUID(decoded.format, GUID_WICPixelFormat8bppIndexed)) {
         wic_fail("GIF", "the image is not a palette image");
     }
-    // The image's place on its logical screen; a screen too small for it
-    // (some writers leave it 0) gives way to the image's own size.
+    // The logical screen and the image's place on it; without metadata (a
+    // codec that gives none), the image stands alone.
     Com<IWICMetadataQueryReader> file_data;
     Com<IWICMetadataQueryReader> frame_data;
-    // Without metadata (a codec that gives none), the image stands alone.
     decoded.decoder->GetMetadataQueryReader(file_data.put());
     decoded.frame->GetMetadataQueryReader(frame_data.put());
-    const unsigned screen_width = metadata_number(file_data.get(), L"/logscrdesc/Width", 0);
-    const unsigned screen_height = metadata_number(file_data.get(), L"/logscrdesc/Height", 0);
-    const unsigned background_entry = metadata_number(file_data.get(), L"/logscrdesc/BackgroundColorIndex", 0);
-    const unsigned frame_left = metadata_number(frame_data.get(), L"/imgdesc/Left", 0);
-    const unsigned frame_top = metadata_number(frame_data.get(), L"/imgdesc/Top", 0);
-    const bool on_screen = screen_width > 0 && screen_height > 0 && frame_left + decoded.width <= screen_width &&
-                           frame_top + decoded.height <= screen_height;
-    SourceImage image;
-    image.width = static_cast<int>(on_screen ? screen_width : decoded.width);
-    image.height = static_cast<int>(on_screen ? screen_height : decoded.height);
-    check_picture_size(static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height), 1);
-    check_picture_size(decoded.width, decoded.height, 1);
-    // The transparent entry keeps its colour, as the Linux build's does.
+    DecodedGif gif;
+    gif.screen_width = static_cast<int>(metadata_number(file_data.get(), L"/logscrdesc/Width", 0));
+    gif.screen_height = static_cast<int>(metadata_number(file_data.get(), L"/logscrdesc/Height", 0));
+    gif.background = static_cast<int>(metadata_number(file_data.get(), L"/logscrdesc/BackgroundColorIndex", 0));
+    gif.left = static_cast<int>(metadata_number(frame_data.get(), L"/imgdesc/Left", 0));
+    gif.top = static_cast<int>(metadata_number(frame_data.get(), L"/imgdesc/Top", 0));
+    gif.width = static_cast<int>(decoded.width);
+    gif.height = static_cast<int>(decoded.height);
+    // The transparent entry keeps its colour, as giflib gives it.
     for (const WICColor colour : palette_of("GIF", decoded.frame.get())) {
-        image.palette.push_back({static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                                 static_cast<uint8_t>(colour)});
+        gif.colours.push_back({static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                               static_cast<uint8_t>(colour)});
     }
-    const uint8_t background =
-        background_entry < image.palette.size() ? static_cast<uint8_t>(background_entry) : 0;
-    image.pixels.assign(static_cast<size_t>(image.width) * image.height, background);
-    const std::vector<uint8_t> frame = indices_of("GIF", decoded.frame.get(), decoded.width, decoded.height, 8);
-    const unsigned left = on_screen ? frame_left : 0;
-    const unsigned top = on_screen ? frame_top : 0;
-    for (UINT y = 0; y < decoded.height; ++y) {
-        std::memcpy(&image.pixels[static_cast<size_t>(top + y) * image.width + left],
-                    &frame[static_cast<size_t>(y) * decoded.width], decoded.width);
-    }
-    check_pixels_in_palette(image, "GIF colour table");
-    return image;
+    check_gif_image(gif);
+    gif.pixels = indices_of("GIF", decoded.frame.get(), decoded.width, decoded.height, 8);
+    return gif_picture(gif);
 }
 
 }  // namespace formats

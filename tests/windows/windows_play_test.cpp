@@ -147,8 +147,6 @@ TEST(WindowsPlayer, TheHelpIsTheLinuxBuildsButForWhatWindowsHasNot) {
     } differ[] = {
         {"  --root              draw in the window of XSCREENSAVER_WINDOW, or the root window", nullptr},
         {"  --window-id ID      draw in that X window (decimal or 0x hex); no keys then", nullptr},
-        {"TINTWAVE_DISPLAY chooses where: fullscreen (default), window, terminal or none.",
-         "TINTWAVE_DISPLAY chooses where: fullscreen (default), window or none."},
     };
     const std::string dir = process::temp_dir();
     const auto expected = linux_player({"--help"}, dir);

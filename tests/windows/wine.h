@@ -15,6 +15,10 @@ namespace wine {
 std::string viewer_path();
 std::string player_path();
 
+// Wine itself, and the test run's prefix.
+std::string program();
+std::string prefix();
+
 // The test run's X server (":N"), where every Wine program's windows go.
 std::string display();
 
