@@ -23,3 +23,6 @@ std::unique_ptr<Presenter> host_system_window_presenter(bool fullscreen) { retur
 std::unique_ptr<Presenter> host_system_terminal_presenter() { return nullptr; }
 
 std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long) { return std::make_unique<NoForeignWindow>(); }
+
+// No screen saver daemon names a window to draw in on Windows.
+const char* host_screen_saver_window() { return nullptr; }
