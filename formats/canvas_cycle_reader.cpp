@@ -4,20 +4,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "formats/json_scene.h"
 #include "formats/scene_reader.h"
 
 namespace formats::canvas {
 
 namespace {
 
-// The fastest rate taken: 61440 steps a second in the CRNG unit, 59918.6
-// in the Maker's, far past any painter's and inside what the stepping keeps
-// exact.
+// The fastest rate taken: 59918.6 steps a second, far past any painter's
+// and inside what the stepping keeps exact.
 constexpr int64_t MAX_RATE = int64_t{1} << 24;
-
-scene::Fraction rate_of(int64_t rate, Cycles kind) {
-    return kind == Cycles::maker ? scene::make_fraction(rate, 280) : scene::rate_from_crng(rate);
-}
 
 // colors: a list of up to 256 [r, g, b].
 void read_colours(JsonReader& reader, Fields* fields) {
@@ -137,15 +133,14 @@ std::vector<scene::Range> ranges_of(const std::vector<Cycle>& cycles, const std:
         }
         if (cycle.rate > MAX_RATE) {
             fail("cycle " + std::to_string(i) + " of " + where + " has rate " + std::to_string(cycle.rate) +
-                 "; at most " + std::to_string(MAX_RATE) + " (" + (kind == Cycles::maker ? "59918.6" : "61440") +
-                 " steps a second) is taken");
+                 "; at most " + std::to_string(MAX_RATE) + " (59918.6 steps a second) is taken");
         }
         if (cycle.low < 0 || cycle.high > 255) {
             fail("cycle " + std::to_string(i) + " of " + where + " runs " + std::to_string(cycle.low) + "-" +
                  std::to_string(cycle.high) + ", outside the palette's 0..255");
         }
         CycleRange range = scene::contiguous_range(static_cast<int>(cycle.low), static_cast<int>(cycle.high));
-        range.rate = rate_of(cycle.rate, kind);
+        range.rate = scene::make_fraction(cycle.rate, json_scene::ONE_STEP_A_SECOND);
         range.started_steps_show = kind == Cycles::maker;
         range.origin = "JSON";
         switch (cycle.reverse) {

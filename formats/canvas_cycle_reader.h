@@ -49,14 +49,13 @@ enum class Members {
 // `members`; false (nothing read) for any other key.
 bool read_member(JsonReader& reader, const std::string& key, Fields* fields, Members members = Members::scene);
 
-// How a kind of file's cycles run.
+// How a kind of file's cycles step. Every kind counts `rate` in the one
+// unit of json_scene.h, rate / 280 steps a second.
 enum class Cycles {
-    // Canvas Cycle's scenes and worlds files: `rate` in the CRNG unit,
-    // where 16384 is 60 steps a second; a step shows once it is whole.
+    // Canvas Cycle's scenes and worlds files: a step shows once it is whole.
     canvas_cycle,
-    // Living Worlds Maker files: the Maker's own unit, rate / 280 steps a
-    // second (a range made at "10 frames a second" has rate 2800); a
-    // cycle's step shows as soon as it starts (Range::started_steps_show).
+    // Living Worlds Maker files: a cycle's step shows as soon as it starts
+    // (Range::started_steps_show).
     maker,
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 
+#include "formats/json_scene.h"
 #include "formats/scene_writer.h"
 #include "formats/source_image.h"
 #include "scene/day.h"
@@ -15,18 +16,18 @@ namespace formats {
 
 namespace {
 
+// The unit of a cycle's rate in every JSON scene, as the readers take it:
+// 280 of them are one step a second.
+const scene::Fraction JSON_RATE_UNIT = scene::make_fraction(1, json_scene::ONE_STEP_A_SECOND);
+constexpr char JSON_RATE_UNIT_NAME[] = "280ths of a step a second";
 // How a kind of file's cycles run, as the JSON reader takes them: Canvas
-// Cycle's scenes and worlds files in the CRNG unit (16384 is 60 steps a
-// second), a step shown once it is whole; Living Worlds Maker files in the
-// Maker's own unit (280 is one step a second), a step shown as soon as it
-// starts.
+// Cycle's scenes and worlds files show a step once it is whole, Living
+// Worlds Maker files as soon as it starts.
 struct CycleRules {
-    scene::Fraction unit;
-    const char* unit_name;
     bool started_steps_show;
 };
-const CycleRules CANVAS_CYCLE = {scene::rate_from_crng(1), "16384ths of 60 steps a second", false};
-const CycleRules MAKER = {scene::make_fraction(1, 280), "280ths of a step a second", true};
+const CycleRules CANVAS_CYCLE = {false};
+const CycleRules MAKER = {true};
 // The fastest rate the JSON reader takes, in its unit.
 constexpr int64_t MAX_JSON_RATE = int64_t{1} << 24;
 // The most cycles the JSON reader takes in a palette.
@@ -127,16 +128,16 @@ void cycles(Text& out, const std::vector<scene::Range>& ranges, const CycleRules
             fail(which + " shows a step as soon as it starts, as a Living Worlds Maker file's ranges do; a Canvas "
                  "Cycle cycle shows it once it is whole");
         }
-        const StoredRate stored = rate_in_units(range.rate, rules.unit);
+        const StoredRate stored = rate_in_units(range.rate, JSON_RATE_UNIT);
         const std::string steps = steps_text(range.rate);
         if (stored.value < 1) {
-            fail(which + " steps " + steps + " times a second, slower than a rate of 1 in " + rules.unit_name);
+            fail(which + " steps " + steps + " times a second, slower than a rate of 1 in " + JSON_RATE_UNIT_NAME);
         }
         if (stored.value > MAX_JSON_RATE) {
             fail(which + " steps " + steps + " times a second; the fastest rate read is " +
-                 std::to_string(MAX_JSON_RATE) + " in " + rules.unit_name);
+                 std::to_string(MAX_JSON_RATE) + " in " + JSON_RATE_UNIT_NAME);
         }
-        if (!stored.exact) notes.add(range, range.rate, stored.value, rules.unit);
+        if (!stored.exact) notes.add(range, range.rate, stored.value, JSON_RATE_UNIT);
         if (++written > MAX_CYCLES) {
             fail("more than " + std::to_string(MAX_CYCLES) + " ranges move" + where + "; a JSON scene holds " +
                  std::to_string(MAX_CYCLES));

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Living Worlds Maker files: {"format": {"version": 2, ...}, "data": {...}},
 // where data holds the picture (name, width, height, pixels), its
-// paletteInfos (id, name, colors, cycles: their rates in the Maker's unit,
-// rate / 280 steps a second), overlays (id, name, width,
+// paletteInfos (id, name, colors, cycles: their rates rate / 280 steps a
+// second, as every JSON scene's), overlays (id, name, width,
 // height, pixels: -1 and any index no palette colours are transparent, as
 // 0 is), events (name, durationSeconds, overlayId, startPosition
 // and endPosition as {x, y}) and modes (name, modePaletteInfos of paletteId,

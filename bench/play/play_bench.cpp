@@ -48,12 +48,13 @@
 #include <vector>
 
 #include "cli/whole_file.h"
+#include "formats/json_scene.h"
 #include "opening/opening.h"
 #include "scene/day.h"
 #include "tests/support/fixture.h"
 #include "tests/support/iff.h"
 #include "tests/support/process.h"
-#include "tests/window/x_server.h"
+#include "tests/support/x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the others.
 #include <X11/Xlib.h>
@@ -361,7 +362,7 @@ constexpr uint64_t BENCH_SEED = 1;
 // The scene's state at the day's time `when` (its plan from BENCH_SEED) as
 // a Living Worlds Maker file of one palette held all day, with no events:
 // the picture with the overlays then, the colours then, and the cycles of
-// the palette in charge, in the Maker's unit (steps a second x 280), so
+// the palette in charge, in the JSON scenes' unit (steps a second x 280), so
 // that they are read and stepped as the world's own. Empty when a cycle
 // cannot be written so.
 std::string stopped_scene(const scene::Scene& world, const scene::Fraction& when) {
@@ -381,7 +382,7 @@ std::string stopped_scene(const scene::Scene& world, const scene::Fraction& when
     text += "],\"cycles\":[";
     bool first = true;
     for (const scene::Range& range : state.ranges) {
-        const scene::Fraction rate = range.rate * scene::Fraction{280, 1};
+        const scene::Fraction rate = range.rate * scene::Fraction{json_scene::ONE_STEP_A_SECOND, 1};
         int reverse = range.reverse ? 2 : 0;
         if (range.motion == scene::Motion::back_and_forth) reverse = 3;
         if (range.motion == scene::Motion::sine_quarter) reverse = 4;

@@ -38,10 +38,17 @@ void showing_taken_down() {
 BOOL WINAPI on_console_event(DWORD event) {
     const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
     if (!host_display_showing() || host_stop_requested()) {
-        // The text phase, or a second event: no partial copy stays, and the
-        // system's own handling ends the process.
+        // The text phase (a window being opened or taken down included), or
+        // a second event: no partial copy stays, and the process ends.
+        // Ctrl-C and Ctrl-Break end it here with the status Windows' own
+        // handling gives them, which not every system's default gives
+        // (Wine's ends the process with 0); the console's close and the
+        // session's end are left to the system.
         remove_pending_output();
         windows_restore_console();
+        if (interrupt) {
+            ExitProcess(static_cast<UINT>(WINDOWS_CTRL_C_STATUS));
+        }
         return FALSE;
     }
     // The showing ends through its own mode restore, in the main thread.

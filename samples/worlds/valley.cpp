@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/json_scene.h"
 #include "samples/art.h"
 #include "samples/worlds/worlds.h"
 
@@ -617,8 +618,8 @@ PaletteOut make_palette(const Light& l) {
     for (Colour& colour : c) {
         colour = {clamp(colour.r, 0, 255), clamp(colour.g, 0, 255), clamp(colour.b, 0, 255)};
     }
-    // Rates in CRNG units: 16384 is 60 steps a second (the Maker file
-    // writes them in its own, append_cycles).
+    // Rates in CRNG units, 16384 to 60 steps a second, as the valley was
+    // drawn (the files write them in theirs, append_cycles).
     out.cycles = {{FALLS, FALLS + 11, l.rain ? 9830 : 8192}, {MIST, MIST + 5, 1024},       {GLINT, GLINT + 7, 2048},
                   {WINDOW, WINDOW + 7, 1365},                 {SMOKE, SMOKE + 9, 1638},     {GRASS, GRASS + 15, l.rain ? 4096 : 2731},
                   {FLOWER, FLOWER + 5, 546},                  {FIREFLY, FIREFLY + 5, 1092}};
@@ -640,16 +641,13 @@ void append_colours(std::string& out, const PaletteOut& p) {
     out += "]";
 }
 
-// The rates as a worlds file gives them (CRNG units), or as a Living Worlds
-// Maker file does (its own: 280 is one step a second), the nearest to the
-// same pace.
-enum class RateUnit { crng, maker };
-
-void append_cycles(std::string& out, const PaletteOut& p, RateUnit unit) {
+// The rates as the JSON scenes give them, 280 to a step a second, the
+// nearest to the same pace.
+void append_cycles(std::string& out, const PaletteOut& p) {
     out += "[";
     char part[80];
     for (size_t i = 0; i < p.cycles.size(); ++i) {
-        const int rate = unit == RateUnit::maker ? (p.cycles[i].rate * 60 * 280 + 8192) / 16384 : p.cycles[i].rate;
+        const int rate = static_cast<int>((p.cycles[i].rate * 60 * json_scene::ONE_STEP_A_SECOND + 8192) / 16384);
         std::snprintf(part, sizeof part, "%s{\"low\":%d,\"high\":%d,\"rate\":%d,\"reverse\":0}", i ? "," : "",
                       p.cycles[i].low, p.cycles[i].high, rate);
         out += part;
@@ -753,7 +751,7 @@ std::string valley_maker_file() {
                "\",\"colors\":";
         append_colours(out, p);
         out += ",\"cycles\":";
-        append_cycles(out, p, RateUnit::maker);
+        append_cycles(out, p);
         out += "}";
     }
     const Picture overlays[2] = {balloon(), birds()};
@@ -808,7 +806,7 @@ std::string valley_worlds_file() {
                       ",\"colors\":";
     append_colours(out, noon);
     out += ",\"cycles\":";
-    append_cycles(out, noon, RateUnit::crng);
+    append_cycles(out, noon);
     out += ",\"pixels\":";
     append_pixels(out, half);
     out += "},\"palettes\":{";
@@ -820,7 +818,7 @@ std::string valley_worlds_file() {
         first = false;
         append_colours(out, p);
         out += ",\"cycles\":";
-        append_cycles(out, p, RateUnit::crng);
+        append_cycles(out, p);
         out += "}";
     }
     // The timeline fades from each time to the next; a light named at two

@@ -28,7 +28,7 @@ from PIL import Image, ImageChops
 import export_support
 
 import scene_model
-from scene_model import Range, ccrt, crng, crng_rate, drng, palette_at
+from scene_model import Range, ccrt, crng, crng_rate, drng, json_rate, palette_at
 
 EXPORT, MAKE_FIXTURE, WORK = sys.argv[1:4]
 GRID = Fraction(1, 50)  # GIF and WebP frames start on it
@@ -316,10 +316,11 @@ class SceneFrames(unittest.TestCase):
 
     def test_canvas_cycle_json(self):
         # Canvas Cycle's own motions: reverse 0 forward, 2 the other way,
-        # 3 back and forth, 4 and 5 the sine swings; its rate in CRNG's unit.
+        # 3 back and forth, 4 and 5 the sine swings; its rate / 280 steps a
+        # second.
         picture = Picture(24, 16, list(range(10, 14)) + list(range(20, 26)) + list(range(30, 35)) +
                           list(range(40, 46)) + [1], seed=7)
-        cycles = [(10, 13, 2, 4096), (20, 25, 3, 2048), (30, 34, 4, 1024), (40, 45, 5, 8192)]
+        cycles = [(10, 13, 2, 4200), (20, 25, 3, 2100), (30, 34, 4, 1050), (40, 45, 5, 8400)]
         scene = {"width": picture.width, "height": picture.height,
                  "colors": [list(colour) for colour in picture.palette],
                  "cycles": [{"low": low, "high": high, "reverse": reverse, "rate": rate}
@@ -328,7 +329,7 @@ class SceneFrames(unittest.TestCase):
         path = write_file("scene.json", json.dumps(scene).encode())
         motions = {2: ("cycle", True), 3: ("back_and_forth", False), 4: ("sine_quarter", False),
                    5: ("sine_half", False)}
-        ranges = [Range(range(low, high + 1), crng_rate(rate), *motions[reverse])
+        ranges = [Range(range(low, high + 1), json_rate(rate), *motions[reverse])
                   for low, high, reverse, rate in cycles]
         # Periods 4/15 s, 8/5 s, 4/3 s and 1/5 s: 8 s.
         for blend in (False, True):
@@ -550,7 +551,7 @@ class MakerMode:
         out = list(colours)
         for low, high, reverse, rate in cycles:
             n = high - low + 1
-            moved = math.ceil(Fraction(rate, 280) * t % n)
+            moved = math.ceil(json_rate(rate) * t % n)
             for j in range(n):
                 out[low + j] = colours[low + ((j + moved) % n if reverse == 2 else (j - moved) % n)]
         return out
@@ -581,15 +582,15 @@ def day_palette(seed):
 
 
 DAY_COLOURS = {"night": day_palette(21), "dawn": day_palette(22), "day": day_palette(23)}
-DAY_CYCLES = {"night": [(1, 4, 0, 4096)], "dawn": [(5, 9, 2, 512)], "day": []}
-# The Maker file's, in its own unit: night 10 steps a second (period
+DAY_CYCLES = {"night": [(1, 4, 0, 4200)], "dawn": [(5, 9, 2, 525)], "day": []}
+# The Maker file's: night 10 steps a second (period
 # 0.4 s), so that t x rate is whole at the moments the tests take; dawn 4.25
 # the other way (20/17 s) and day 2.5 (2.8 s), so that it is not.
 MAKER_CYCLES = {"night": [(1, 4, 0, 2800)], "dawn": [(5, 9, 2, 1190)], "day": [(2, 8, 0, 700)]}
 
 
 def model_ranges(cycles):
-    return [Range(range(low, high + 1), crng_rate(rate), reverse=reverse == 2) for low, high, reverse, rate in cycles]
+    return [Range(range(low, high + 1), json_rate(rate), reverse=reverse == 2) for low, high, reverse, rate in cycles]
 
 
 DAY_PALETTES = {name: (DAY_COLOURS[name], model_ranges(DAY_CYCLES[name])) for name in DAY_COLOURS}

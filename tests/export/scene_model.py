@@ -36,6 +36,10 @@ def crng_rate(value):
     return Fraction(value * 60, 16384)  # 16384 is 60 steps a second
 
 
+def json_rate(value):
+    return Fraction(value, 280)  # the JSON scenes': 280 is one step a second
+
+
 def scene_period(ranges):
     """The least common multiple of the ranges' periods."""
     period = None

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "tests/play/play_scenes.h"
-#include "tests/window/x_server.h"
+#include "tests/support/x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the others.
 #include <X11/Xlib.h>

@@ -140,7 +140,7 @@ std::string DayScene::json() const {
         if (k) picture += ',';
         picture += std::to_string(pixels[k]);
     }
-    const std::string night_cycles = "[{\"low\":5,\"high\":8,\"rate\":4096,\"reverse\":0}]";
+    const std::string night_cycles = "[{\"low\":5,\"high\":8,\"rate\":4200,\"reverse\":0}]";
     return "{\"base\":{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
            ",\"colors\":" + colours(day) + ",\"cycles\":[],\"pixels\":[" + picture + "]}," +
            "\"palettes\":{\"night\":{\"colors\":" + colours(night) + ",\"cycles\":" + night_cycles + "}," +

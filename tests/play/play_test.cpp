@@ -340,9 +340,12 @@ TEST(PlayClock, TheLocalTimeIsTheCalendarsInEveryZone) {
         tzset();
         int64_t day_ns = 0, date = 0;
         host_local_time(&day_ns, &date);
-        const time_t now = std::time(nullptr);
+        // The same clock the platform reads: time() may take a coarser one
+        // that lags it by a tick, a second behind across a second's edge.
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
         tm local = {};
-        localtime_r(&now, &local);
+        localtime_r(&now.tv_sec, &local);
         const int64_t seconds = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
         // Read a moment apart: the same second, or the one after it (over
         // midnight, the next date).

@@ -14,7 +14,7 @@
 
 #include "tests/play/play_scenes.h"
 #include "tests/support/fixture.h"
-#include "tests/window/x_server.h"
+#include "tests/support/x_server.h"
 
 namespace {
 

@@ -57,15 +57,14 @@ __int128 floor_div(__int128 n, __int128 d) {
     return r;
 }
 
-// The two kinds of file, whose rules differ: a worlds file's rates are in
-// CRNG units (16384 are 60 steps a second), a Living Worlds Maker file's in
-// the Maker's own (280 are one step a second); a worlds file shows a step
-// once whole and rounds a fade down, a Maker file shows it once started
-// and rounds to the nearest.
+// The two kinds of file, whose rules differ: both count rates of 280 as
+// one step a second, but a worlds file shows a step once whole and rounds
+// a fade down, a Maker file shows it once started and rounds to the
+// nearest.
 enum class Kind { worlds, maker };
 
 // A palette as the test gives it: four colours and at most one forward
-// cycle low..high at `rate`, in the unit of the file's kind.
+// cycle low..high at `rate` (rate / 280 steps a second).
 struct ModelPalette {
     std::string name;
     std::vector<Rgb> colours;
@@ -100,7 +99,7 @@ std::vector<Rgb> cycled(const std::vector<Rgb>& colours, const ModelPalette& in_
     const int n = in_charge.high - in_charge.low + 1;
     // A worlds file's range has taken floor(t r) steps, a Maker file's
     // ceil(t r): a started step already shows.
-    const Q rate = kind == Kind::maker ? q(in_charge.rate, 280) : q(in_charge.rate * 60, 16384);
+    const Q rate = q(in_charge.rate, 280);
     const __int128 steps = kind == Kind::maker ? -floor_div(-t.num * rate.num, t.den * rate.den)
                                                : floor_div(t.num * rate.num, t.den * rate.den);
     for (int j = 0; j < n; ++j) {
@@ -328,8 +327,8 @@ TEST(DayFiles, BothKindsReadAlikeInTheThreeSpellings) {
     };
     const Kind kinds[] = {
         {{"world.json", "world_literal.js", "world_call.js"},
-         "4x2 01233210 night:0,0,16 0,0,64 20,20,90 40,40,120 [1-3@20475/4096 0r] "
-         "day:90,160,255 120,200,255 250,240,180 255,255,255 [1-2@15/1 2] mode timeline 0-0:0 21600-21600:1 "
+         "4x2 01233210 night:0,0,16 0,0,64 20,20,90 40,40,120 [1-3@39/8 0r] "
+         "day:90,160,255 120,200,255 250,240,180 255,255,255 [1-2@512/35 2] mode timeline 0-0:0 21600-21600:1 "
          "64800-64800:0"},
         {{"maker.json", "maker_literal.js", "maker_call.js"},
          "6x3 011223012233112330 dawn:0,0,0 80,40,40 200,120,80 255,200,150 [1-3@256/35 0] "
@@ -344,9 +343,8 @@ TEST(DayFiles, BothKindsReadAlikeInTheThreeSpellings) {
             EXPECT_EQ(summary(s), kind.want) << file;
         }
     }
-    // The worlds file's 1365 are CRNG units, 1365 x 60 / 16384 steps a
-    // second as a scene's; the Maker file's 2048 and 8192 are its own,
-    // rate / 280.
+    // Both kinds count rate / 280 steps a second: the worlds file's 1365
+    // are 39/8, the Maker file's 2048 are 256/35.
 }
 
 // ---- Modes ----
@@ -781,7 +779,7 @@ TEST(DayText, ClockTimesAndInfoLines) {
     scene::DayPlanner world_planner(world.day.get(), 0);
     const std::vector<std::string> world_lines = scene::describe_day(world, world_planner);
     const std::vector<std::string> want = {
-        "  2 palettes for the day:", "    night: 1-3 4.999 steps/s reverse", "    day: 1-2 15.000 steps/s back and forth",
+        "  2 palettes for the day:", "    night: 1-3 4.875 steps/s reverse", "    day: 1-2 14.629 steps/s back and forth",
         "  timeline, 3 times:", "    00:00 night", "    06:00 day", "    18:00 night"};
     EXPECT_EQ(world_lines, want);
     const scene::Scene maker = read_text(two_modes_with_events());
@@ -904,6 +902,18 @@ TEST(DaySamples, TheValleyIsAWholeDayOfItsOwn) {
     for (int y = 0; y < 240; y += 37) {
         for (int x = 0; x < 320; x += 41) {
             EXPECT_EQ(small.pixels[static_cast<size_t>(y) * 320 + x], s.pixels[static_cast<size_t>(2 * y) * 640 + 2 * x]);
+        }
+    }
+    // Its palettes cycle as the Maker file's of the same name, at the same
+    // rates.
+    for (const scene::DayPalette& palette : small.day->palettes) {
+        const auto same = std::find_if(s.day->palettes.begin(), s.day->palettes.end(),
+                                       [&](const scene::DayPalette& p) { return p.name == palette.name; });
+        ASSERT_NE(same, s.day->palettes.end()) << palette.name;
+        ASSERT_EQ(palette.ranges.size(), same->ranges.size()) << palette.name;
+        for (size_t k = 0; k < palette.ranges.size(); ++k) {
+            EXPECT_EQ(palette.ranges[k].entries, same->ranges[k].entries) << palette.name << " " << k;
+            EXPECT_TRUE(palette.ranges[k].rate == same->ranges[k].rate) << palette.name << " " << k;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "formats/byte_run1.h"
@@ -12,6 +13,7 @@
 #include "cli/scene_info.h"
 #include "formats/scene_reader.h"
 #include "opening/opening.h"
+#include "scene/day.h"
 #include "tests/convert/convert_support.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
@@ -294,12 +296,12 @@ TEST(JsonScenes, TheThreeSpellingsReadAlike) {
     EXPECT_EQ(strict.colours, 6);
     EXPECT_EQ(strict.pixels, (Bytes{0, 1, 2, 3, 4, 5, 0, 1}));
     EXPECT_EQ(strict.palette[5], (scene::Rgb{200, 100, 50}));
-    // The rate is in CRNG units; reverse 0/1 forward, 2 reverse, 3 back and
-    // forth, 4 and 5 the sine swings; the cycles that cannot move are left
-    // out.
+    // The rate is rate / 280 steps a second; reverse 0/1 forward, 2
+    // reverse, 3 back and forth, 4 and 5 the sine swings; the cycles that
+    // cannot move are left out.
     EXPECT_EQ(ranges_text(strict),
-              "JSON:1,2,3@30/1 JSON:0,1,2,3,4,5@15/1r JSON:2,3,4,5@40965/4096m2 JSON:0,1,2@60/1m3 "
-              "JSON:3,4,5@375/1024m4 ");
+              "JSON:1,2,3@1024/35 JSON:0,1,2,3,4,5@512/35r JSON:2,3,4,5@2731/280m2 JSON:0,1,2@2048/35m3 "
+              "JSON:3,4,5@5/14m4 ");
     for (const std::string& text : {std::string(LITERAL), call, "/* a scene */ // of ours\n" + call,
                                     "\xEF\xBB\xBF" + std::string(STRICT),
                                     std::string("\n\t scene ( ") + STRICT + " )"}) {
@@ -318,6 +320,49 @@ TEST(JsonScenes, TheThreeSpellingsReadAlike) {
     const scene::Scene still = read(text_bytes(R"({width:1,height:1,colors:[[1,2,3],[4,5,6],[7,8,9],[1,1,1],[2,2,2]],pixels:[4]})"), options);
     EXPECT_EQ(ranges_text(still), "--range:1,2,3,4@5/2r ");
     EXPECT_EQ(cli::describe_scene(still).front(), "1 x 1, 5 colours, 1 range");
+}
+
+// One rate through every kind of file that carries one: the JSON scenes,
+// all three kinds alike, count rate / 280 steps a second; IFF's CRNG and
+// DRNG count 16384 as 60.
+TEST(RateUnits, EachKindOfFileCountsItsOwn) {
+    const auto cycle = [](int rate) { return "cycles:[{low:0,high:1,rate:" + std::to_string(rate) + "}]"; };
+    const auto canvas = [&](int rate) {
+        return text_bytes("{width:2,height:1,colors:[[0,0,0],[9,9,9]]," + cycle(rate) + ",pixels:[0,1]}");
+    };
+    const auto worlds = [&](int rate) {
+        return text_bytes("{base:{width:2,height:1,colors:[[0,0,0],[9,9,9]],pixels:[0,1]},"
+                          "palettes:{p:{colors:[[0,0,0],[9,9,9]]," + cycle(rate) + "}},timeline:{0:'p'}}");
+    };
+    const auto maker = [&](int rate) {
+        return text_bytes("{format:{version:2},data:{name:'m',width:2,height:1,pixels:[0,1],"
+                          "paletteInfos:[{id:1,name:'p',colors:[[0,0,0],[9,9,9]]," + cycle(rate) + "}],"
+                          "modes:[{id:1,name:'m',modePaletteInfos:[{id:1,paletteId:1,startSeconds:0,endSeconds:86400}]}]}}");
+    };
+    const auto crng_file = [](int rate) { return small_ilbm({crng(0, 1, rate, false)}); };
+    const auto drng_file = [](int rate) { return small_ilbm({drng(0, 1, rate, 1, {}, {{0, 0}, {1, 1}})}); };
+    struct Case {
+        const char* kind;
+        std::function<Bytes(int)> file;
+        bool of_the_day;  // the rate is a palette of the day's, not the scene's
+        int rate;
+        scene::Fraction steps_a_second;
+    };
+    const Case cases[] = {
+        {"Canvas Cycle", canvas, false, 2800, {10, 1}},     {"Canvas Cycle", canvas, false, 16384, {2048, 35}},
+        {"worlds", worlds, true, 2800, {10, 1}},            {"worlds", worlds, true, 16384, {2048, 35}},
+        {"Maker", maker, true, 2800, {10, 1}},              {"Maker", maker, true, 16384, {2048, 35}},
+        {"CRNG", crng_file, false, 2800, {2625, 256}},      {"CRNG", crng_file, false, 16384, {60, 1}},
+        {"DRNG", drng_file, false, 2800, {2625, 256}},      {"DRNG", drng_file, false, 16384, {60, 1}},
+    };
+    for (const Case& c : cases) {
+        const scene::Scene s = read(c.file(c.rate));
+        const std::vector<scene::Range>& ranges =
+            c.of_the_day ? (s.day ? s.day->palettes.at(0).ranges : std::vector<scene::Range>{}) : s.ranges;
+        ASSERT_EQ(ranges.size(), 1u) << c.kind << " at " << c.rate;
+        EXPECT_TRUE(ranges[0].rate == c.steps_a_second)
+            << c.kind << " at " << c.rate << ": " << ranges[0].rate.num << "/" << ranges[0].rate.den;
+    }
 }
 
 // GIF and PNG pictures are still, as Pillow wrote them, unless ranges are
@@ -444,11 +489,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"json_unknown_motion",
                 [] { return json("{width:1,height:1,colors:[[1,2,3],[1,2,3]],cycles:[{low:0,high:1,rate:10,reverse:6}],pixels:[0]}"); },
                 "moves by reverse 6"},
-        // Faster than 2^24 CRNG units (61440 steps a second) is refused:
-        // the stepping is exact up to there.
+        // A rate above 2^24 (59918.6 steps a second) is refused: the
+        // stepping is exact up to there.
         BadCase{"json_rate_too_fast",
                 [] { return json("{width:1,height:1,colors:[[1,2,3],[1,2,3]],cycles:[{low:0,high:1,rate:16777217}],pixels:[0]}"); },
-                "has rate 16777217; at most 16777216"},
+                "has rate 16777217; at most 16777216 (59918.6 steps a second)"},
         BadCase{"json_string_never_ends", [] { return json("{width:1,height:1,name:'abc"); }, "a string that never ends"},
         BadCase{"json_deep_nesting", [] { return json("{x:" + std::string(5000, '[')); }, "nested more than"},
         BadCase{"json_fraction_for_a_size", [] { return json("{width:1.5}"); }, "width is not a whole number"},

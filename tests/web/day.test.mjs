@@ -21,8 +21,8 @@ const DAY_NS = 2n * HALF_DAY_NS;
 // 32 x 16 in eight blocks of 8 x 8, entries 1 to 8. Timeline: night at
 // 00:00, day at 12:00, so the colours fade all day: entry i at T is
 // floor(a + (b - a) f), f the way from the time before to the one after.
-// Night cycles entries 5 to 8 at 15 steps a second (4096 in the CRNG
-// unit); day cycles nothing.
+// Night cycles entries 5 to 8 at 15 steps a second (rate 4200, 280 to a
+// step a second); day cycles nothing.
 const NIGHT = [[0, 0, 0]];
 const DAY = [[0, 0, 0]];
 for (let i = 1; i <= 8; i++) {
@@ -39,7 +39,7 @@ for (let y = 0; y < HEIGHT; y++) {
 }
 
 function worldFile() {
-  const cycles = [{ low: 5, high: 8, rate: 4096, reverse: 0 }];
+  const cycles = [{ low: 5, high: 8, rate: 4200, reverse: 0 }];
   return JSON.stringify({
     base: { width: WIDTH, height: HEIGHT, colors: DAY, cycles: [], pixels: ROWS.flat() },
     palettes: { night: { colors: NIGHT, cycles }, day: { colors: DAY, cycles: [] } },
@@ -59,7 +59,7 @@ function paletteAt(dayNs, sceneNs) {
   if (!morning) return mixed;
   // Night's cycle: floor(t x 15) steps forward, entries[i] showing
   // entries[(i - s) mod 4].
-  const steps = (BigInt(sceneNs) * 4096n * 60n) / (16384n * NS);
+  const steps = (BigInt(sceneNs) * 4200n) / (280n * NS);
   const out = mixed.map((c) => [...c]);
   for (let k = 0; k < 4; k++) out[5 + k] = mixed[5 + Number(((BigInt(k) - steps) % 4n + 4n) % 4n)];
   return out;

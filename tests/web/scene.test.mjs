@@ -32,6 +32,7 @@ const NS = 1000000000n;
 
 // Rates as exact fractions of steps a second.
 const crngRate = (rate) => [BigInt(rate) * 60n, 16384n];
+const jsonRate = (rate) => [BigInt(rate), 280n];
 const ccrtRate = (seconds, micros) => [1000000n, BigInt(seconds) * 1000000n + BigInt(micros)];
 
 function paletteAt(base, ranges, ns, blend) {
@@ -128,7 +129,7 @@ function jsonScene() {
   const ranges = cycles.filter((c) => c.rate > 0).map((c) => {
     const entries = [];
     for (let e = c.low; e <= c.high; e++) entries.push(e);
-    return { entries, rate: crngRate(c.rate), reverse: c.reverse === 2, bounce: c.reverse === 3 };
+    return { entries, rate: jsonRate(c.rate), reverse: c.reverse === 2, bounce: c.reverse === 3 };
   });
   const file = path.join(tempDir(), 'bands.json');
   fs.writeFileSync(file, text);

@@ -15,7 +15,7 @@
 #include "tests/play/play_scenes.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
-#include "tests/window/x_server.h"
+#include "tests/support/x_server.h"
 #include "tests/windows/wine.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "platform/screen/screen.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
-#include "tests/window/picture_check.h"
-#include "tests/window/x_server.h"
+#include "tests/support/picture_check.h"
+#include "tests/support/x_server.h"
 #include "tests/windows/wine.h"
 
 namespace {

@@ -70,8 +70,9 @@ const Save SAVES[] = {
     {"harbour.lbm", "harbour.lbm", "ILBM", {{{}, ".gif"}}},
     {"volcano.lbm", "volcano.lbm", "ILBM", {{{}, ".gif"}, {{"--blend"}, ".webp"}}},
     {"fairground.lbm", "fairground.lbm", "ILBM", {{{}, ".gif"}, {{"--blend", "--speed", "3"}, ".webp"}}},
-    {"harbour.lbm", "harbour.json", "Canvas Cycle JSON scene",
-     {{{"--seconds", "3"}, ".gif"}, {{"--blend", "--seconds", "1"}, ".webp"}}},
+    // The volcano's rates are whole in the JSON scenes' unit (the
+    // harbour's 4.6875 steps a second, 1312.5, is not).
+    {"volcano.lbm", "volcano.json", "Canvas Cycle JSON scene", {{{}, ".gif"}, {{"--blend"}, ".webp"}}},
     // The worlds file's day: from 07:00, a whole day in a minute, and a
     // blended dusk.
     {"valley_day.json", "valley_day.json", "worlds file",
@@ -167,11 +168,11 @@ TEST(Save, AsAsksForAWorldsFile) {
     // A picture as a worlds file: its base alone, which plays as the picture
     // until a day is given it.
     const std::string dir = process::temp_dir();
-    const process::Result result = convert({"--as", "worlds", sample("harbour.lbm"), dir + "/h.json"});
+    const process::Result result = convert({"--as", "worlds", sample("volcano.lbm"), dir + "/v.json"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err.rfind("Wrote file: " + dir + "/h.json: worlds file, ", 0), 0u) << result.err;
-    EXPECT_EQ(fixture::read_file(dir + "/h.json")[4], '"');  // {\n  "base"
-    EXPECT_EQ(ranges_listed(dir + "/h.json"), ranges_listed(sample("harbour.lbm")));
+    EXPECT_EQ(result.err.rfind("Wrote file: " + dir + "/v.json: worlds file, ", 0), 0u) << result.err;
+    EXPECT_EQ(fixture::read_file(dir + "/v.json")[4], '"');  // {\n  "base"
+    EXPECT_EQ(ranges_listed(dir + "/v.json"), ranges_listed(sample("volcano.lbm")));
 }
 
 struct Refused {

@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "base/run.h"
+#include "formats/json_scene.h"
 #include "formats/scene_writer.h"
 #include "formats/source_image.h"
 #include "opening/opening.h"
@@ -56,6 +57,9 @@ scene::Range run(int low, int high, Fraction rate, bool reverse = false) {
     r.reverse = reverse;
     return r;
 }
+
+// A rate in the JSON scenes' unit, 280 to a step a second.
+Fraction json_rate(int64_t rate) { return make_fraction(rate, json_scene::ONE_STEP_A_SECOND); }
 
 scene::Scene read_back(const Bytes& bytes) { return opening::read_scene(bytes.data(), bytes.size(), {}); }
 
@@ -147,30 +151,42 @@ TEST(IlbmWriter, ReadsBackAsTheSameScene) {
 }
 
 TEST(CanvasCycleWriter, ReadsBackAsTheSameScene) {
-    const Fraction rate = scene::rate_from_crng(3000);
+    const Fraction rate = json_rate(3001);
     const RoundTrip cases[] = {
         {"every motion a cycle has",
          {run(1, 4, rate), run(5, 8, rate, true), range({9, 10, 11}, rate, scene::Motion::back_and_forth),
           range({12, 13}, rate, scene::Motion::sine_quarter), range({14, 15}, rate, scene::Motion::sine_half)}},
         {"a run listed downwards", {range({9, 8, 7, 6}, rate)}, 16, {}, false},
-        {"five colours", {run(0, 4, scene::rate_from_crng(1 << 24))}, 5},
+        {"five colours", {run(0, 4, json_rate(1 << 24))}, 5},
     };
     for (const RoundTrip& c : cases) expect_round_trip(c, formats::write_canvas_cycle, false);
 }
 
 TEST(Writers, StoreARateBetweenStepsAtTheNearerWithANote) {
-    // Seven steps a second: 1911.47 in the CRNG unit, and no whole number of
-    // microseconds a step either.
-    scene::Scene s = picture(8, 2, 16);
-    s.ranges = {run(3, 9, make_fraction(7, 1)), range({1, 12, 2}, make_fraction(7, 1))};
-    for (const auto& write : {formats::write_ilbm, formats::write_canvas_cycle}) {
-        if (write == formats::write_canvas_cycle) s.ranges.pop_back();
-        const formats::Written written = write(s);
+    // 7/3 steps a second: 637.16 in the CRNG unit, 653.33 in the JSON
+    // scenes', and no whole number of microseconds a step either.
+    struct Case {
+        formats::Written (*write)(const scene::Scene&);
+        bool picked_entries;  // ILBM holds a range of picked entries too
+        const char* note;
+        Fraction stored;
+    };
+    const Case cases[] = {
+        {formats::write_ilbm, true, "range 3-9: 2.3333 steps a second is stored as rate 637, 2.3328 steps a second",
+         scene::rate_from_crng(637)},
+        {formats::write_canvas_cycle, false,
+         "range 3-9: 2.3333 steps a second is stored as rate 653, 2.3321 steps a second", json_rate(653)},
+    };
+    for (const Case& c : cases) {
+        scene::Scene s = picture(8, 2, 16);
+        s.ranges = {run(3, 9, make_fraction(7, 3))};
+        if (c.picked_entries) s.ranges.push_back(range({1, 12, 2}, make_fraction(7, 3)));
+        const formats::Written written = c.write(s);
         ASSERT_EQ(written.notes.size(), s.ranges.size());
-        EXPECT_EQ(written.notes[0], "range 3-9: 7.0000 steps a second is stored as rate 1911, 6.9983 steps a second");
+        EXPECT_EQ(written.notes[0], c.note);
         const scene::Scene back = read_back(written.bytes);
         ASSERT_EQ(back.ranges.size(), s.ranges.size());
-        for (const scene::Range& r : back.ranges) EXPECT_TRUE(r.rate == scene::rate_from_crng(1911));
+        for (const scene::Range& r : back.ranges) EXPECT_TRUE(r.rate == c.stored);
     }
 }
 
@@ -280,11 +296,11 @@ scene::DayPalette day_palette(const std::string& name, int colours, int shade, s
 // midnight, in the day and at its last second.
 scene::Scene worlds_scene() {
     scene::Scene s = picture(9, 4, 12);
-    s.ranges = {run(1, 3, scene::rate_from_crng(4096))};
+    s.ranges = {run(1, 3, json_rate(4096))};
     auto day = std::make_shared<scene::Day>();
     day->timeline = true;
-    day->palettes = {day_palette("night", 12, 10, {run(0, 5, scene::rate_from_crng(1024), true)}),
-                     day_palette("dawn \"\xc3\xa9t\xc3\xa9\"", 16, 90, {run(2, 9, scene::rate_from_crng(9000))}),
+    day->palettes = {day_palette("night", 12, 10, {run(0, 5, json_rate(1024), true)}),
+                     day_palette("dawn \"\xc3\xa9t\xc3\xa9\"", 16, 90, {run(2, 9, json_rate(9000))}),
                      day_palette("noon", 12, 200, {})};
     scene::DayMode timeline;
     timeline.name = "timeline";

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/window/picture_check.h"
+#include "tests/support/picture_check.h"
 
 #include <chrono>
 #include <cmath>

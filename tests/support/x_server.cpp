@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/window/x_server.h"
+#include "tests/support/x_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The window display's cost, the full way (every present converts, scales
+// The SDL2 window display's cost, the full way (every present converts, scales
 // and sends the whole window) next to the incremental way (only the pixels
 // of changed colours, only their rows sent), each on a private X server:
 // a 960 x 720 window, and full screen at 1920 x 1080 and 3840 x 2160.
@@ -10,7 +10,7 @@
 //     at -f, after 2 s of start-up: the processor share of the program and
 //     of the X server (their own accounting in /proc), and the program's
 //     whole share with its start-up (its resource usage).
-// Run: build/bench_window [--steps-only]   (about 3 minutes)
+// Run: build/bench_sdl [--steps-only]   (about 3 minutes)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -30,7 +30,7 @@
 #include "platform/sdl/sdl_presenter.h"
 #include "platform/sdl/sdl_render.h"
 #include "tests/support/process.h"
-#include "tests/window/x_server.h"
+#include "tests/support/x_server.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
-#include "tests/window/picture_check.h"
-#include "tests/window/x_server.h"
+#include "tests/support/picture_check.h"
+#include "tests/support/x_server.h"
 
 namespace {
 

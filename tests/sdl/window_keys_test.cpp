@@ -10,7 +10,7 @@
 #include "base/platform.h"
 #include "platform/host/host.h"
 #include "tests/support/process.h"
-#include "tests/window/x_server.h"
+#include "tests/support/x_server.h"
 
 namespace {
 

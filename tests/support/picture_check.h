@@ -2,15 +2,15 @@
 // What the screen should show of a fixture picture: its place on the
 // screen, the colours of its table after some steps of the animation, and a
 // pixel-by-pixel comparison with a screenshot.
-#ifndef TINTWAVE_TESTS_WINDOW_PICTURE_CHECK_H
-#define TINTWAVE_TESTS_WINDOW_PICTURE_CHECK_H
+#ifndef TINTWAVE_TESTS_PICTURE_CHECK_H
+#define TINTWAVE_TESTS_PICTURE_CHECK_H
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "tests/window/x_server.h"
+#include "tests/support/x_server.h"
 
 namespace xtest {
 

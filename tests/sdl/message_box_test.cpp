@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "tests/support/process.h"
-#include "tests/window/x_server.h"
+#include "tests/support/x_server.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // A private X server (Xvfb) for one test, and what the tests need of it:
 // finding the program's window, reading the screen's pixels, closing and
 // resizing windows as a window manager would, and typing keys.
-#ifndef TINTWAVE_TESTS_WINDOW_X_SERVER_H
-#define TINTWAVE_TESTS_WINDOW_X_SERVER_H
+#ifndef TINTWAVE_TESTS_X_SERVER_H
+#define TINTWAVE_TESTS_X_SERVER_H
 
 #include <sys/types.h>
 
