@@ -17,4 +17,8 @@ std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long window) {
     return make_sdl_foreign_presenter(window);
 }
 
+bool host_has_foreign_windows() { return true; }
+
+bool host_has_terminal_display() { return true; }
+
 const char* host_screen_saver_window() { return std::getenv("XSCREENSAVER_WINDOW"); }
