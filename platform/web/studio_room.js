@@ -122,6 +122,10 @@ function tooLarge(name, made) {
   if (made.day && made.day.palettes.length > LIMITS.palettes) {
     return `${name}: ${made.day.palettes.length} palettes, more than the studio's ${LIMITS.palettes}`;
   }
+  const ranges = Math.max(made.ranges.length, ...(made.day ? made.day.palettes.map((p) => p.ranges.length) : []));
+  if (ranges > LIMITS.ranges) return `${name}: ${ranges} ranges in a palette, more than the studio's ${LIMITS.ranges}`;
+  const mode = made.day && made.day.modes.find((m) => m.keys.length > LIMITS.keys);
+  if (mode) return `${name}: ${mode.keys.length} keys in a mode, more than the studio's ${LIMITS.keys}`;
   return null;
 }
 

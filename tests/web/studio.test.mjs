@@ -288,6 +288,15 @@ test('Edit from the player; a colour edit changes the pixels, undo gives back th
   await page.browserContext().close();
 });
 
+test('on a phone the studio is as wide as the screen, the picture scrolling in its view', async () => {
+  const page = await studio('?studio=samples/harbour.lbm');
+  await page.setViewport({ width: 390, height: 844 });
+  await page.waitForFunction(() => innerWidth === 390);
+  assert.equal(await page.evaluate(() => document.scrollingElement.scrollWidth), 390);
+  await page.screenshot({ path: path.join(SHOTS_DIR, 'studio-390x844.png') });
+  await page.browserContext().close();
+});
+
 test('day keys saved as a worlds file: tintwave-export at a time of day shows what the studio showed', async () => {
   const dir = tempDir();
   const page = await studio('?studio=samples/harbour.lbm', dir);
@@ -388,7 +397,8 @@ test('indexed PNG and GIF open with their palettes; a file refused leaves the wo
   const dir = tempDir();
   // A 24 x 8 picture whose index is x, palette entry i = (i*10, 255-i*10, i);
   // the same as an indexed PNG, an interlaced GIF, a true-colour PNG of 24
-  // colours, and a true-colour PNG of 300 colours.
+  // colours, and a true-colour PNG of 300 colours; a scene of 65 ranges,
+  // and a PNG and a GIF that claim a picture of 20000 x 20000.
   pillow(dir, `
 pal = []
 for i in range(256): pal += [min(255, i * 10), max(0, 255 - i * 10), i]
@@ -400,6 +410,17 @@ im.convert('RGB').save(d + '/true.png')
 big = Image.new('RGB', (30, 10)); big.putdata([(i, 255 - i % 256, (i * 7) % 256) for i in range(300)])
 big.save(d + '/many.png')
 open(d + '/broken.lbm', 'wb').write(b'FORM\\x00\\x00\\x00\\x04ILBM')
+import json
+json.dump({'width': 2, 'height': 1, 'pixels': [0, 1], 'colors': [[i, i, i] for i in range(256)],
+           'cycles': [{'low': 2 * i, 'high': 2 * i + 1, 'rate': 2800, 'reverse': 0} for i in range(65)]},
+          open(d + '/ranges.json', 'w'))
+# Small files that claim a picture of 20000 x 20000.
+import struct, zlib
+chunk = lambda kind, data: struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+open(d + '/huge.png', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 20000, 20000, 8, 3, 0, 0, 0)) +
+                                  chunk(b'PLTE', bytes(6)) + chunk(b'IDAT', zlib.compress(bytes(20001))) + chunk(b'IEND', b''))
+open(d + '/huge.gif', 'wb').write(b'GIF89a' + struct.pack('<HHBBB', 20000, 20000, 0x80, 0, 0) + bytes(6) +
+                                  b',' + struct.pack('<HHHHB', 0, 0, 20000, 20000, 0) + b'\\x02\\x02\\x4c\\x01\\x00;')
 `);
   const page = await studio('?studio=samples/harbour.lbm');
   const expected = (i) => [Math.min(255, i * 10), Math.max(0, 255 - i * 10), i];
@@ -426,6 +447,9 @@ open(d + '/broken.lbm', 'wb').write(b'FORM\\x00\\x00\\x00\\x04ILBM')
   const REFUSED = [
     { file: 'many.png', line: /^many\.png: the picture has 300 colours, and the page keeps at most 256/ },
     { file: 'broken.lbm', line: /^broken\.lbm: / },
+    { file: 'ranges.json', line: /^ranges\.json: 65 ranges in a palette, more than the studio's 64$/ },
+    { file: 'huge.png', line: /^huge\.png: PNG: the picture is too large \(20000 x 20000\); at most 64 MiB of pixels are read$/ },
+    { file: 'huge.gif', line: /^huge\.gif: the picture is too large \(20000 x 20000\); at most 64 MiB of pixels are read$/ },
   ];
   for (const c of REFUSED) {
     await drop(page, path.join(dir, c.file));
