@@ -9,6 +9,8 @@ std::string viewer_path() { return WINDOWS_VIEWER; }
 
 std::string player_path() { return WINDOWS_PLAYER; }
 
+std::string converter_path() { return WINDOWS_CONVERTER; }
+
 std::string program() { return WINE_PROGRAM; }
 
 std::string prefix() { return std::string(WINE_DIR) + "/prefix"; }

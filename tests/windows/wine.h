@@ -14,6 +14,7 @@ namespace wine {
 // The cross-built programs.
 std::string viewer_path();
 std::string player_path();
+std::string converter_path();
 
 // Wine itself, and the test run's prefix.
 std::string program();
