@@ -131,9 +131,14 @@ useradd -M -d "$home" -s /bin/sh "$user"
 } > "$home/.xscreensaver"
 chown -R "$user" "$home"
 
-# The X server, on a display it picks.
+# The X server, on a display it picks. -noreset: by default the server
+# resets when its last client goes, and turns away a client that connects
+# during the reset; the daemon, whose one try at the display fails, then
+# ends at once with status 1 and no word. The first look for its answer
+# comes and goes just as the daemon connects, and on a loaded machine the
+# reset can fall between them.
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -144,8 +149,16 @@ as_user() { runuser -u "$user" -- env -i DISPLAY="$display" HOME="$home" PATH=/u
 as_user xscreensaver --no-splash --log "$home/log" > "$work/daemon.txt" 2>&1 &
 daemon=$!
 answering() { as_user xscreensaver-command -time > /dev/null 2>&1; }
-for _ in $(seq 100); do answering && break; sleep 0.1; done
-answering || { cat "$work/daemon.txt"; echo "FAIL: the daemon does not answer"; exit 1; }
+# Until it answers, or has ended.
+for _ in $(seq 100); do answering && break; kill -0 "$daemon" 2> /dev/null || break; sleep 0.1; done
+if ! answering; then
+  status=running
+  kill -0 "$daemon" 2> /dev/null || { status=0; wait "$daemon" || status=$?; daemon=; }
+  cat "$work/daemon.txt"
+  tail -20 "$home/log" 2> /dev/null || true
+  echo "FAIL: the daemon does not answer (daemon: $status)"
+  exit 1
+fi
 
 uid=$(id -u "$user")
 # The user's live processes (an ended one waits as a zombie until the
