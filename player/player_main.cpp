@@ -52,9 +52,12 @@ const char USAGE[] =
     "  --seed N            the day's plan from seed N (default: from the local date)\n"
     "  --mode NAME         hold the mode NAME all day instead of the day's plan\n"
     "  --next-after S      go on to the next file every S seconds\n"
-    "  --shuffle           play the files in a random order\n"
+    "  --shuffle           play the files in a random order\n";
+// Where the system has other programs' windows to draw in (X windows).
+const char USAGE_FOREIGN[] =
     "  --root              draw in the window of XSCREENSAVER_WINDOW, or the root window\n"
-    "  --window-id ID      draw in that X window (decimal or 0x hex); no keys then\n"
+    "  --window-id ID      draw in that X window (decimal or 0x hex); no keys then\n";
+const char USAGE_END[] =
     "  --info              print each file's size, colours and ranges (and its palettes,\n"
     "                      timeline or day's plan), and end\n"
     "  --help              print this text\n"
@@ -63,8 +66,7 @@ const char USAGE[] =
     "Space pause and go on, B blend on or off, + and - faster and slower,\n"
     ". and , the day five minutes on and back, > and < an hour, W the day's pace or\n"
     "a whole day in two minutes, T back to the wall clock, F full screen or window,\n"
-    "Q or Esc end.\n"
-    "TINTWAVE_DISPLAY chooses where: fullscreen (default), window, terminal or none.\n";
+    "Q or Esc end.\n";
 
 constexpr char PROGRAM[] = "tintwave-play";
 // What the gallery plays: scenes first, the viewer's BMP pictures after.
@@ -438,6 +440,12 @@ int run(int argc, char** argv) {
     }
     if (help) {
         std::fputs(USAGE, stdout);
+        if (host_has_foreign_windows()) std::fputs(USAGE_FOREIGN, stdout);
+        std::fputs(USAGE_END, stdout);
+        std::fputs(host_has_terminal_display()
+                       ? "TINTWAVE_DISPLAY chooses where: fullscreen (default), window, terminal or none.\n"
+                       : "TINTWAVE_DISPLAY chooses where: fullscreen (default), window or none.\n",
+                   stdout);
         return 0;
     }
     if (version) {

@@ -216,6 +216,14 @@ std::unique_ptr<Presenter> make_null_presenter();
 // goes away. On Linux an X window (platform/sdl/); Windows has none of
 // them, and gives one that is never available. Called by the player.
 std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long window);
+// Each system's: whether it has such windows at all (Linux: X windows), so
+// that a program's help lists the options that draw in them only where
+// they can. Called by the player.
+bool host_has_foreign_windows();
+// Each system's: whether it has a terminal display (TINTWAVE_DISPLAY=
+// terminal; Linux's terminal presenter), for the same help. Called by the
+// player.
+bool host_has_terminal_display();
 
 // ---- Virtual clock (shared: host_virtual_clock.cpp) ----
 // For tools that run a showing to record it: from host_use_virtual_clock on,

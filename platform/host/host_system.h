@@ -50,7 +50,7 @@ std::unique_ptr<Presenter> host_system_terminal_presenter();
 // by the seam's platform_program_path unless a tool supplied one.
 const char* host_system_program_path(const char* argument0);
 // Where the settings file is looked for when there is none beside the
-// program, in order (none on Windows). Called by the seam's
+// program, in order (%APPDATA%\Tintwave\tintwave.ini on Windows). Called by the seam's
 // platform_settings_place.
 const std::vector<std::string>& host_system_settings_places();
 

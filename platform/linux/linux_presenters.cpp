@@ -13,3 +13,7 @@ std::unique_ptr<Presenter> host_system_terminal_presenter() { return make_termin
 std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long window) {
     return make_sdl_foreign_presenter(window);
 }
+
+bool host_has_foreign_windows() { return true; }
+
+bool host_has_terminal_display() { return true; }

@@ -9,6 +9,38 @@ if(NOT TINTWAVE_MINGW_CXX)
   return()
 endif()
 
+# The programs' icon, made here from the icon the Linux package uses (the
+# waterfall sample drawn by samples/make_icon) at the sizes Windows shows,
+# packed by icoutils' icotool; the cross build puts it in every program, and
+# the installer takes it for itself, its uninstaller and the uninstall entry.
+find_program(TINTWAVE_ICOTOOL icotool)
+set(windows_icon_args)
+if(TINTWAVE_ICOTOOL)
+  set(windows_icon_dir ${PROJECT_BINARY_DIR}/windows-icon)
+  set(TINTWAVE_WINDOWS_ICON ${windows_icon_dir}/tintwave.ico)
+  set(windows_icon_pngs)
+  set(windows_icon_commands)
+  foreach(size 16 24 32 48 64 256)
+    list(APPEND windows_icon_pngs ${windows_icon_dir}/tintwave-${size}.png)
+    list(APPEND windows_icon_commands
+      COMMAND make_icon ${TINTWAVE_SAMPLE_DIR}/waterfall.bmp ${windows_icon_dir}/tintwave-${size}.png ${size})
+  endforeach()
+  # The largest as PNG inside the icon, as Windows keeps its 256 x 256 ones.
+  list(POP_BACK windows_icon_pngs largest_png)
+  add_custom_command(OUTPUT ${TINTWAVE_WINDOWS_ICON}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${windows_icon_dir}
+    ${windows_icon_commands}
+    COMMAND ${TINTWAVE_ICOTOOL} -c -o ${TINTWAVE_WINDOWS_ICON} ${windows_icon_pngs} --raw=${largest_png}
+    DEPENDS make_icon ${TINTWAVE_SAMPLE_DIR}/waterfall.bmp samples
+    COMMENT "Making the Windows programs' icon"
+    VERBATIM)
+  add_custom_target(windows_icon DEPENDS ${TINTWAVE_WINDOWS_ICON})
+  set(TINTWAVE_WINDOWS_ICON ${TINTWAVE_WINDOWS_ICON} PARENT_SCOPE)
+  set(windows_icon_args -DTINTWAVE_WINDOWS_ICON=${TINTWAVE_WINDOWS_ICON})
+else()
+  message(STATUS "icotool not found: the Windows programs have no icon")
+endif()
+
 include(ExternalProject)
 set(TINTWAVE_WINDOWS_DIR ${PROJECT_BINARY_DIR}/windows)
 set(TINTWAVE_WINDOWS_DIR ${TINTWAVE_WINDOWS_DIR} PARENT_SCOPE)
@@ -21,10 +53,13 @@ ExternalProject_Add(windows_programs
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${TINTWAVE_WINDOWS_DIR}
   CMAKE_ARGS --toolchain ${CMAKE_CURRENT_SOURCE_DIR}/toolchain.cmake
-             -DCMAKE_BUILD_TYPE=Release -DTINTWAVE_WERROR=${TINTWAVE_WERROR}
+             -DCMAKE_BUILD_TYPE=Release -DTINTWAVE_WERROR=${TINTWAVE_WERROR} ${windows_icon_args}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${TINTWAVE_WINDOWS_DIR}/tintwave.exe ${TINTWAVE_WINDOWS_DIR}/tintwave-play.exe)
+if(TINTWAVE_ICOTOOL)
+  add_dependencies(windows_programs windows_icon)
+endif()
 if(NOT TINTWAVE_SANITIZE)
   set(TINTWAVE_WINDOWS_BUILT ON PARENT_SCOPE)
 endif()
@@ -44,7 +79,8 @@ set(TINTWAVE_VERSION_TEXT ${windows_version})
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/README.txt.in ${windows_stage}/README.txt @ONLY NEWLINE_STYLE WIN32)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${windows_stage}/LICENSE.txt @ONLY NEWLINE_STYLE WIN32)
 
-set(windows_samples ${TINTWAVE_SAMPLE_FILES} ${TINTWAVE_SCENE_FILES})
+# The sample pictures, scenes and worlds (a day for the gallery to follow).
+set(windows_samples ${TINTWAVE_SAMPLE_FILES} ${TINTWAVE_SCENE_FILES} ${TINTWAVE_WORLD_FILES})
 set(TINTWAVE_INSTALLER_SAMPLES)
 set(TINTWAVE_UNINSTALLER_SAMPLES)
 set(windows_staged_samples)
@@ -55,6 +91,15 @@ foreach(sample ${windows_samples})
   list(APPEND windows_staged_samples ${windows_stage}/samples/${sample_name})
 endforeach()
 set(TINTWAVE_INSTALLER ${TINTWAVE_WINDOWS_INSTALLER})
+# The uninstall entry's publisher and address: the AppStream entry's.
+file(STRINGS ${PROJECT_SOURCE_DIR}/package/io.github.tintwave.Tintwave.metainfo.xml metainfo_lines
+  REGEX "<developer_name>|<url type=\"homepage\">")
+string(REGEX REPLACE ".*<developer_name>([^<]*)</developer_name>.*" "\\1" TINTWAVE_PUBLISHER "${metainfo_lines}")
+string(REGEX REPLACE ".*<url type=\"homepage\">([^<]*)</url>.*" "\\1" TINTWAVE_HOMEPAGE "${metainfo_lines}")
+set(TINTWAVE_INSTALLER_ICON "")
+if(TINTWAVE_ICOTOOL)
+  set(TINTWAVE_INSTALLER_ICON "Icon \"${TINTWAVE_WINDOWS_ICON}\"\nUninstallIcon \"${TINTWAVE_WINDOWS_ICON}\"")
+endif()
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/installer.nsi.in ${windows_stage}/../installer.nsi @ONLY)
 
 add_custom_command(OUTPUT ${windows_stage}/tintwave.exe ${windows_stage}/tintwave-play.exe ${windows_staged_samples}
@@ -62,7 +107,7 @@ add_custom_command(OUTPUT ${windows_stage}/tintwave.exe ${windows_stage}/tintwav
   COMMAND ${CMAKE_COMMAND} -E copy ${TINTWAVE_WINDOWS_DIR}/tintwave.exe ${TINTWAVE_WINDOWS_DIR}/tintwave-play.exe
           ${windows_stage}
   COMMAND ${CMAKE_COMMAND} -E copy ${windows_samples} ${windows_stage}/samples
-  DEPENDS windows_programs ${TINTWAVE_WINDOWS_DIR}/tintwave.exe ${windows_samples} samples scenes
+  DEPENDS windows_programs ${TINTWAVE_WINDOWS_DIR}/tintwave.exe ${windows_samples} samples scenes worlds
   COMMENT "Staging the Windows release"
   VERBATIM)
 set(windows_staged ${windows_stage}/tintwave.exe ${windows_stage}/tintwave-play.exe ${windows_staged_samples}
@@ -82,7 +127,7 @@ if(TINTWAVE_MAKENSIS)
   add_custom_command(OUTPUT ${TINTWAVE_WINDOWS_INSTALLER}
     COMMAND ${TINTWAVE_MAKENSIS} -V2 -NOCD ${windows_stage}/../installer.nsi
     WORKING_DIRECTORY ${windows_stage}
-    DEPENDS ${windows_staged} ${windows_stage}/../installer.nsi
+    DEPENDS ${windows_staged} ${windows_stage}/../installer.nsi ${TINTWAVE_WINDOWS_ICON}
     COMMENT "Making the Windows installer with makensis"
     VERBATIM)
   list(APPEND windows_release_outputs ${TINTWAVE_WINDOWS_INSTALLER})

@@ -23,3 +23,7 @@ std::unique_ptr<Presenter> host_system_window_presenter(bool fullscreen) { retur
 std::unique_ptr<Presenter> host_system_terminal_presenter() { return nullptr; }
 
 std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long) { return std::make_unique<NoForeignWindow>(); }
+
+bool host_has_foreign_windows() { return false; }
+
+bool host_has_terminal_display() { return false; }

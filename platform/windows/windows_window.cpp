@@ -6,7 +6,11 @@
 // change rewrites only the pixels of the entries that changed (runs of each
 // colour index, laid out when the pixels change), and only the bands of
 // rows they lie in are stretched to the window (nearest neighbour), the rest
-// of the window staying as it is.
+// of the window staying as it is. The screen's line (what a key just
+// changed) is drawn over the foot of the picture as on Linux: white text in
+// Segoe UI (Tahoma where it is missing) on the picture darkened to a third,
+// centred, a twentieth of the picture's height; a change of the line redraws
+// only its box.
 #include <windows.h>
 
 #include <algorithm>
@@ -25,6 +29,11 @@ constexpr int INITIAL_HEIGHT = 720;
 constexpr int64_t DEFAULT_REFRESH_NS = 16666667;
 // Rows of the screen that share one rectangle of the window's update.
 constexpr int BAND_ROWS = 16;
+// The line's text height in pixels: a twentieth of the picture's height, at
+// least 12 and at most 64, as the Linux window's.
+constexpr int LINE_SIZE_DIVISOR = 20;
+constexpr int LINE_SMALLEST = 12;
+constexpr int LINE_LARGEST = 64;
 const wchar_t CLASS_NAME[] = L"TintwaveScreen";
 const DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
 const DWORD FULLSCREEN_STYLE = WS_POPUP;
@@ -84,6 +93,7 @@ public:
             return;
         }
         aspect_ = screen.aspect;
+        const std::wstring line = screen.line ? windows_wide(screen.line) : std::wstring();
         if (!laid_out_ || screen.width != width_ || screen.height != height_ ||
             screen.pixels_serial != laid_out_pixels_) {
             if (!lay_out(screen)) {
@@ -96,9 +106,11 @@ public:
         const HDC dc = GetDC(window_);
         if (whole_needed_) {
             whole_needed_ = false;
+            line_text_ = line;
             draw_whole(dc);
-        } else {
-            draw_bands(dc);
+        } else if (draw_bands(dc) || line != line_text_) {
+            // A band under the line's box, or a new line: the box alone.
+            update_line(dc, line);
         }
         GdiFlush();
         ReleaseDC(window_, dc);
@@ -114,8 +126,8 @@ public:
 
     int64_t refresh_ns() override { return refresh_ns_; }
 
-    // Not drawn yet: the window shows the picture alone.
-    bool shows_line() const override { return false; }
+    // Over the foot of the picture.
+    bool shows_line() const override { return true; }
 
     void set_title(const std::string& title) override {
         title_ = windows_wide(title.c_str());
@@ -209,6 +221,23 @@ private:
             dib_ = nullptr;
             bits_ = nullptr;
         }
+        if (line_dc_) {
+            DeleteDC(line_dc_);
+            line_dc_ = nullptr;
+        }
+        if (line_dib_) {
+            DeleteObject(line_dib_);
+            line_dib_ = nullptr;
+            line_width_ = 0;
+            line_height_ = 0;
+        }
+        if (font_) {
+            DeleteObject(font_);
+            font_ = nullptr;
+            font_size_ = 0;
+        }
+        line_box_ = RECT{};
+        line_text_.clear();
         laid_out_ = false;
     }
 
@@ -340,15 +369,145 @@ private:
         for (Band& band : bands_) {
             band = Band{};
         }
+        line_box_ = RECT{};
+        if (laid_out_ && !line_text_.empty()) {
+            line_box_ = draw_line_box(dc, at);
+        }
+    }
+
+    // The font of the line at this text height: Segoe UI, or Tahoma on a
+    // system without it (as Wine is).
+    HFONT line_font(int size) {
+        if (font_ && font_size_ == size) {
+            return font_;
+        }
+        if (font_) {
+            DeleteObject(font_);
+        }
+        static const wchar_t* const face = [] {
+            LOGFONTW wanted = {};
+            wanted.lfCharSet = DEFAULT_CHARSET;
+            wcscpy(wanted.lfFaceName, L"Segoe UI");
+            bool found = false;
+            const HDC screen = GetDC(nullptr);
+            EnumFontFamiliesExW(
+                screen, &wanted,
+                [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found_flag) -> int {
+                    *reinterpret_cast<bool*>(found_flag) = true;
+                    return 0;
+                },
+                reinterpret_cast<LPARAM>(&found), 0);
+            ReleaseDC(nullptr, screen);
+            return found ? L"Segoe UI" : L"Tahoma";
+        }();
+        font_ = CreateFontW(-size, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+        font_size_ = font_ ? size : 0;
+        return font_;
+    }
+
+    // The line's box over the picture at `at`, drawn: the picture under it
+    // (the same stretch as the window's) darkened to a third, the text in
+    // white over it, centred at the foot of the picture, a half text height
+    // above its lower edge, and cut at the picture's sides. Its place in
+    // the window, or an empty box where it cannot be drawn.
+    RECT draw_line_box(HDC dc, const ScreenPlace& at) {
+        if (at.width <= 0 || at.height <= 0 || line_text_.empty()) {
+            return RECT{};
+        }
+        const int size = std::clamp(at.height / LINE_SIZE_DIVISOR, LINE_SMALLEST, LINE_LARGEST);
+        const HFONT font = line_font(size);
+        if (!font || (!line_dc_ && !(line_dc_ = CreateCompatibleDC(nullptr)))) {
+            return RECT{};
+        }
+        const HGDIOBJ old_font = SelectObject(line_dc_, font);
+        RECT text = {0, 0, 0, 0};
+        DrawTextW(line_dc_, line_text_.c_str(), -1, &text, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        const int pad_x = size / 2;
+        const int pad_y = size / 6;
+        const int margin = size / 2;
+        const int box_width = std::min<int>(text.right - text.left + 2 * pad_x, at.width);
+        const int box_height = std::min<int>(text.bottom - text.top + 2 * pad_y, at.height);
+        const int box_x = at.x + (at.width - box_width) / 2;
+        const int box_y = std::max(at.y, at.y + at.height - margin - box_height);
+        if (box_width <= 0 || box_height <= 0) {
+            SelectObject(line_dc_, old_font);
+            return RECT{};
+        }
+        if (!line_dib_ || box_width > line_width_ || box_height > line_height_) {
+            if (line_dib_) {
+                SelectObject(line_dc_, line_old_bitmap_);
+                DeleteObject(line_dib_);
+                line_dib_ = nullptr;
+            }
+            BITMAPINFO info = {};
+            info.bmiHeader.biSize = sizeof info.bmiHeader;
+            info.bmiHeader.biWidth = std::max(box_width, line_width_);
+            info.bmiHeader.biHeight = -std::max(box_height, line_height_);
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            void* bits = nullptr;
+            line_dib_ = CreateDIBSection(line_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            if (!line_dib_) {
+                SelectObject(line_dc_, old_font);
+                return RECT{};
+            }
+            line_bits_ = static_cast<uint32_t*>(bits);
+            line_width_ = static_cast<int>(info.bmiHeader.biWidth);
+            line_height_ = static_cast<int>(-info.bmiHeader.biHeight);
+            line_old_bitmap_ = static_cast<HBITMAP>(SelectObject(line_dc_, line_dib_));
+        }
+        // The picture under the box, as the window shows it.
+        SetStretchBltMode(line_dc_, COLORONCOLOR);
+        StretchBlt(line_dc_, at.x - box_x, at.y - box_y, at.width, at.height, memory_dc_, 0, 0, width_, height_,
+                   SRCCOPY);
+        GdiFlush();
+        for (int y = 0; y < box_height; ++y) {
+            uint32_t* row = line_bits_ + static_cast<size_t>(y) * line_width_;
+            for (int x = 0; x < box_width; ++x) {
+                const uint32_t p = row[x];
+                row[x] = ((p >> 16 & 0xFF) * 85 / 255) << 16 | ((p >> 8 & 0xFF) * 85 / 255) << 8 | (p & 0xFF) * 85 / 255;
+            }
+        }
+        SetBkMode(line_dc_, TRANSPARENT);
+        SetTextColor(line_dc_, RGB(255, 255, 255));
+        RECT inside = {0, pad_y, box_width, box_height - pad_y};
+        DrawTextW(line_dc_, line_text_.c_str(), -1, &inside, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+        SelectObject(line_dc_, old_font);
+        BitBlt(dc, box_x, box_y, box_width, box_height, line_dc_, 0, 0, SRCCOPY);
+        return RECT{box_x, box_y, box_x + box_width, box_y + box_height};
+    }
+
+    // The line as text now wants it: its new box drawn, and the picture put
+    // back where the old box showed and the new one does not.
+    void update_line(HDC dc, const std::wstring& text) {
+        const ScreenPlace at = place();
+        const RECT old = line_box_;
+        line_text_ = text;
+        line_box_ = laid_out_ ? draw_line_box(dc, at) : RECT{};
+        if (old.right > old.left && old.bottom > old.top && at.width > 0 && at.height > 0) {
+            const HRGN uncovered = CreateRectRgnIndirect(&old);
+            if (line_box_.right > line_box_.left) {
+                const HRGN covered = CreateRectRgnIndirect(&line_box_);
+                CombineRgn(uncovered, uncovered, covered, RGN_DIFF);
+                DeleteObject(covered);
+            }
+            SelectClipRgn(dc, uncovered);
+            stretch(dc, at);
+            SelectClipRgn(dc, nullptr);
+            DeleteObject(uncovered);
+        }
     }
 
     // The whole picture stretched again with the window clipped to the
     // bands that changed (a pixel more on every side), so each window pixel
-    // gets the colour the whole stretch gives it.
-    void draw_bands(HDC dc) {
+    // gets the colour the whole stretch gives it; the line's box is left
+    // out. Whether a band lay under the box, which then needs drawing anew.
+    bool draw_bands(HDC dc) {
         const ScreenPlace at = place();
         if (at.width <= 0 || at.height <= 0) {
-            return;
+            return false;
         }
         HRGN region = nullptr;
         for (size_t b = 0; b < bands_.size(); ++b) {
@@ -373,12 +532,20 @@ private:
             band = Band{};
         }
         if (!region) {
-            return;
+            return false;
+        }
+        bool under_line = false;
+        if (line_box_.right > line_box_.left && RectInRegion(region, &line_box_)) {
+            under_line = true;
+            const HRGN box = CreateRectRgnIndirect(&line_box_);
+            CombineRgn(region, region, box, RGN_DIFF);
+            DeleteObject(box);
         }
         SelectClipRgn(dc, region);
         stretch(dc, at);
         SelectClipRgn(dc, nullptr);
         DeleteObject(region);
+        return under_line;
     }
 
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -492,6 +659,18 @@ private:
     std::vector<uint32_t> run_start_;
     std::vector<Run> runs_;
     std::vector<Band> bands_;
+    // The line: its text as drawn (empty for none), its box in the window,
+    // its font, and the box's picture.
+    std::wstring line_text_;
+    RECT line_box_ = {};
+    HFONT font_ = nullptr;
+    int font_size_ = 0;
+    HDC line_dc_ = nullptr;
+    HBITMAP line_dib_ = nullptr;
+    HBITMAP line_old_bitmap_ = nullptr;
+    uint32_t* line_bits_ = nullptr;
+    int line_width_ = 0;
+    int line_height_ = 0;
 };
 
 }  // namespace

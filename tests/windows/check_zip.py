@@ -1,12 +1,31 @@
 # SPDX-License-Identifier: MIT
 """The Windows zip: one folder named after the version, holding the two
 programs (64-bit Windows executables whose version resource names the
-version and the licence), every sample, README.txt naming the
-version and LICENSE.txt with the project's licence, both with CR LF."""
+version and the licence, with the manifest that asks for per-monitor DPI
+awareness and UTF-8, and every image of the project's icon), every sample,
+README.txt naming the version and listing the player's keys, and
+LICENSE.txt with the project's licence, both with CR LF."""
 import sys
 import zipfile
 
-zip_path, version, license_path, *samples = sys.argv[1:]
+zip_path, version, license_path, icon_path, *samples = sys.argv[1:]
+
+
+def icon_images(path):
+    """The image data of each entry of an .ico file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count = int.from_bytes(data[4:6], "little")
+    images = []
+    for k in range(count):
+        entry = data[6 + 16 * k:6 + 16 * (k + 1)]
+        size = int.from_bytes(entry[8:12], "little")
+        offset = int.from_bytes(entry[12:16], "little")
+        images.append(data[offset:offset + size])
+    return images
+
+
+icons = icon_images(icon_path) if icon_path != "-" else []
 folder = f"tintwave-{version}-windows/"
 with zipfile.ZipFile(zip_path) as archive:
     names = set(archive.namelist())
@@ -24,8 +43,14 @@ with zipfile.ZipFile(zip_path) as archive:
         # Its version resource names the project's version and licence.
         for text in (version, "MIT licence"):
             assert text.encode("utf-16-le") in head, f"{program}'s version resource lacks {text}"
+        for text in ("<dpiAwareness", "PerMonitorV2", "<activeCodePage", ">UTF-8<"):
+            assert text.encode() in head, f"{program}'s manifest lacks {text}"
+        for k, image in enumerate(icons):
+            assert image in head, f"{program} lacks image {k} of the icon"
     readme = archive.read(folder + "README.txt").decode("utf-8")
     assert f"Tintwave {version} for Windows" in readme, "README.txt does not name the version"
+    for key in (". and ,", "> and <", "W ", "T ", "%APPDATA%\\Tintwave\\tintwave.ini"):
+        assert key in readme, f"README.txt does not tell of {key}"
     licence = archive.read(folder + "LICENSE.txt")
     with open(license_path, "rb") as f:
         assert licence == f.read().replace(b"\n", b"\r\n"), "LICENSE.txt is not the project's LICENSE"

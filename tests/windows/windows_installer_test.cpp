@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The Windows installer in a fresh Wine prefix of its own: /S installs the
-// programs, the samples, the Start menu entry and the "Open with" keys
-// without a question; the installed player plays the gallery for 2 s and
-// ends with status 0; the uninstaller, also with /S, leaves no file and no
-// key of Tintwave behind.
+// programs, the samples and worlds, the Start menu entry, the "Open with"
+// keys and the uninstall entry (its icon, publisher and address) without a
+// question; the installed player plays the gallery for 2 s and ends with
+// status 0; the installed viewer takes its pace from
+// %APPDATA%\Tintwave\tintwave.ini where there is no file beside it; the
+// uninstaller, also with /S, leaves no file and no key of Tintwave behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +21,8 @@ namespace fs = std::filesystem;
 
 const char* const INSTALLED[] = {"tintwave.exe", "tintwave-play.exe", "README.txt", "LICENSE.txt", "uninstall.exe",
                                  "samples/harbour.lbm", "samples/volcano.lbm", "samples/fairground.lbm",
-                                 "samples/lake.bmp", "samples/waterfall.bmp"};
+                                 "samples/lake.bmp", "samples/waterfall.bmp", "samples/valley.json",
+                                 "samples/valley_day.json"};
 
 // The key names of the prefix's registry files, without their times.
 std::set<std::string> registry_keys(const std::string& prefix) {
@@ -108,6 +111,12 @@ TEST(WindowsInstaller, InstallsSilentlyPlaysTheGalleryAndUninstallsWithoutATrace
     EXPECT_NE(installed_registry.find("@=\"\\\"C:\\\\Program Files\\\\Tintwave\\\\tintwave-play.exe\\\" \\\"%1\\\"\""),
               std::string::npos)
         << "no open command for the player";
+    // The uninstall entry as "Apps" shows it.
+    for (const char* value : {"\"DisplayIcon\"=\"\\\"C:\\\\Program Files\\\\Tintwave\\\\tintwave-play.exe\\\",0\"",
+                              "\"Publisher\"=\"The Tintwave developers\"",
+                              "\"URLInfoAbout\"=\"https://tintwave.github.io/\""}) {
+        EXPECT_NE(installed_registry.find(value), std::string::npos) << value;
+    }
 
     // The Start menu entry's program: the gallery, from the installed samples.
     const auto gallery = wine::run({.argv = {program_dir + "/tintwave-play.exe", "--seconds", "2"},
@@ -116,6 +125,32 @@ TEST(WindowsInstaller, InstallsSilentlyPlaysTheGalleryAndUninstallsWithoutATrace
     EXPECT_FALSE(gallery.timed_out);
     EXPECT_EQ(gallery.status, 0) << gallery.err;
     EXPECT_EQ(gallery.err, "");
+
+    // The viewer's pace from the user's %APPDATA%\Tintwave\tintwave.ini
+    // (the prefix's one user's), and from the file beside it where there is
+    // one.
+    std::string users_dir;
+    for (const auto& user : fs::directory_iterator(drive + "/users")) {
+        if (user.path().filename() != "Public" && fs::is_directory(user.path() / "AppData")) users_dir = user.path();
+    }
+    ASSERT_FALSE(users_dir.empty()) << "no user in the prefix";
+    const std::string settings_dir = users_dir + "/AppData/Roaming/Tintwave";
+    fs::create_directories(settings_dir);
+    const struct {
+        const char* beside;  // the file beside the program, or none
+        const char* pace;
+    } paces[] = {{nullptr, "Animation speed: 250 msec/frame"}, {"40", "Animation speed: 40 msec/frame"}};
+    for (const auto& p : paces) {
+        std::ofstream(settings_dir + "/tintwave.ini") << "250\r\n";
+        if (p.beside) std::ofstream(program_dir + "/tintwave.ini") << p.beside;
+        const auto report = wine::run({.argv = {program_dir + "/tintwave.exe", "-i", program_dir + "/samples/lake.bmp"},
+                                       .env = {{"WINEPREFIX", prefix.path()}, {"TINTWAVE_DISPLAY", "none"}},
+                                       .stdin_data = "xx",
+                                       .timeout_s = 60});
+        EXPECT_NE(wine::unix_text(report.out).find(p.pace), std::string::npos) << report.out;
+        fs::remove(program_dir + "/tintwave.ini");
+    }
+    fs::remove_all(settings_dir);
 
     const auto uninstall = wine::run({.argv = {program_dir + "/uninstall.exe", "/S"}, .env = prefix.env(), .timeout_s = 120});
     // The uninstaller runs on from a copy of itself; the prefix's server

@@ -6,9 +6,12 @@
 // one time that the stepping model gives, with black bars beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "platform/screen/screen.h"
@@ -78,6 +81,42 @@ TEST(WindowsPlayer, FilesItCannotReadGetTheLinuxBuildsLines) {
     }
 }
 
+// The help lists what Windows has: the Linux build's help but for the lines
+// of this table (a Linux line, and the Windows build's in its place or
+// nothing).
+TEST(WindowsPlayer, TheHelpIsTheLinuxBuildsButForWhatWindowsHasNot) {
+    const struct {
+        const char* linux_line;
+        const char* windows_line;
+    } differ[] = {
+        {"  --root              draw in the window of XSCREENSAVER_WINDOW, or the root window", nullptr},
+        {"  --window-id ID      draw in that X window (decimal or 0x hex); no keys then", nullptr},
+        {"TINTWAVE_DISPLAY chooses where: fullscreen (default), window, terminal or none.",
+         "TINTWAVE_DISPLAY chooses where: fullscreen (default), window or none."},
+    };
+    const std::string dir = process::temp_dir();
+    const auto expected = linux_player({"--help"}, dir);
+    const auto got = windows_player({"--help"}, dir);
+    ASSERT_EQ(expected.status, 0);
+    EXPECT_EQ(got.status, 0);
+    std::string wanted;
+    std::istringstream lines(expected.out);
+    for (std::string line; std::getline(lines, line);) {
+        bool listed = false;
+        for (const auto& d : differ) {
+            if (line != d.linux_line) continue;
+            listed = true;
+            if (d.windows_line) wanted += std::string(d.windows_line) + "\n";
+        }
+        if (!listed) wanted += line + "\n";
+    }
+    EXPECT_EQ(wine::unix_text(got.out), wanted);
+    // Each line of the table is the Linux build's still.
+    for (const auto& d : differ) {
+        EXPECT_NE(expected.out.find(std::string(d.linux_line) + "\n"), std::string::npos) << d.linux_line;
+    }
+}
+
 // The picture's pixels as the screen shows them, each read at the middle of
 // its place.
 play_test::Seen sample(const xtest::Image& shot, const xtest::Rect& place, const play_test::TestScene& scene) {
@@ -141,6 +180,66 @@ TEST(WindowsPlayer, SpaceStopsTheFullScreenPictureAtOneMomentOfEveryRange) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(x.window_exists("scene.lbm - Tintwave"));
+}
+
+}  // namespace
+
+namespace {
+
+// A key's line in the GDI window, as on Linux: over the foot of the
+// picture, centred, the picture darkened under white text, for 2 s; then
+// the picture is as it was, untouched beyond the line's box.
+TEST(WindowsPlayer, AKeysLineShowsAtTheFootOfThePictureForTwoSeconds) {
+    if (!iff::have_ppmtoilbm()) GTEST_SKIP() << "netpbm's ppmtoilbm is not installed";
+    xtest::XServer x(wine::display());
+    ASSERT_TRUE(x.ok());
+    const std::string dir = process::temp_dir();
+    const play_test::TestScene scene = play_test::banded_scene();
+    const std::string file = play_test::write_scene(scene, dir, "line.lbm");
+    auto playing = std::async(std::launch::async, [&] { return windows_player({"--seconds", "60", file}, dir, {}, 90); });
+    const auto window = x.wait_for_window("line.lbm - Tintwave", 30);
+    ASSERT_TRUE(window) << "no window";
+    const xtest::Rect inside = x.window_rect(*window);
+    const ScreenPlace at = fit_picture(inside.width, inside.height, ScreenAspect{2, 3});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Space stops the picture; + then says the new speed.
+    ASSERT_TRUE(x.type_keys({"space"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(x.type_keys({"plus"}));
+    const auto shown = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const xtest::Image with_line = x.screenshot(inside);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600) - (std::chrono::steady_clock::now() - shown));
+    const xtest::Image without = x.screenshot(inside);
+    // Where the two differ: the line's box.
+    int left = inside.width, right = -1, top = inside.height, bottom = -1;
+    long white = 0;
+    for (int y = 0; y < inside.height; ++y) {
+        for (int px = 0; px < inside.width; ++px) {
+            if (with_line.at(px, y) == without.at(px, y)) continue;
+            left = std::min(left, px);
+            right = std::max(right, px);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            white += with_line.at(px, y) == 0xFFFFFF;
+        }
+    }
+    ASSERT_GE(right, 0) << "no line was shown";
+    const int size = std::clamp(at.height / 20, 12, 64);
+    EXPECT_GT(white, 0) << "no white text";
+    EXPECT_LE(std::abs((left + right + 1) - (2 * at.x + at.width)), 2) << "not centred";
+    EXPECT_GE(top, at.y + at.height * 3 / 4) << "not at the foot of the picture";
+    EXPECT_LE(bottom, at.y + at.height - size / 2) << "not above the picture's edge";
+    EXPECT_GE(bottom - top + 1, size) << "shorter than its text";
+    // Inside the box but away from the text, the picture darkened to a third.
+    const uint32_t under = without.at(left + 1, top + 1);
+    const uint32_t dark = with_line.at(left + 1, top + 1);
+    for (int shift : {16, 8, 0}) {
+        EXPECT_NEAR(static_cast<int>(dark >> shift & 0xFF), static_cast<int>((under >> shift & 0xFF) * 85 / 255), 1);
+    }
+    ASSERT_TRUE(x.type_keys({"q"}));
+    ASSERT_EQ(playing.wait_for(std::chrono::seconds(15)), std::future_status::ready) << "Q did not end it";
+    EXPECT_EQ(playing.get().status, 0);
 }
 
 }  // namespace
