@@ -3,9 +3,10 @@
 // logical screen.
 #include <gif_lib.h>
 
-#include <cstring>
+#include <algorithm>
 #include <memory>
 
+#include "formats/decoded_picture.h"
 #include "formats/source_image.h"
 
 namespace formats {
@@ -62,28 +63,18 @@ SourceImage read_gif(const uint8_t* data, size_t size) {
 
     const GifImageDesc& frame = gif->Image;
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    if (!map || map->ColorCount < 1) {
-        fail("the GIF image has no colour table");
+    DecodedGif decoded;
+    decoded.screen_width = gif->SWidth;
+    decoded.screen_height = gif->SHeight;
+    decoded.background = gif->SBackGroundColor;
+    decoded.left = frame.Left;
+    decoded.top = frame.Top;
+    decoded.width = frame.Width;
+    decoded.height = frame.Height;
+    for (int i = 0; map && i < map->ColorCount && i < 256; ++i) {
+        decoded.colours.push_back({map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
     }
-    // The image is placed on its logical screen; a screen too small for it
-    // (some writers leave it 0) gives way to the image's own size.
-    const bool on_screen = frame.Left >= 0 && frame.Top >= 0 && gif->SWidth > 0 && gif->SHeight > 0 &&
-                           frame.Left + frame.Width <= gif->SWidth &&
-                           frame.Top + frame.Height <= gif->SHeight;
-    SourceImage image;
-    image.width = on_screen ? gif->SWidth : frame.Width;
-    image.height = on_screen ? gif->SHeight : frame.Height;
-    check_picture_size(static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height), 1);
-    check_picture_size(static_cast<uint64_t>(frame.Width), static_cast<uint64_t>(frame.Height), 1);
-    const int count = std::min(map->ColorCount, 256);
-    for (int i = 0; i < count; ++i) {
-        image.palette.push_back({map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
-    }
-    const uint8_t background = gif->SBackGroundColor < count ? static_cast<uint8_t>(gif->SBackGroundColor) : 0;
-    image.pixels.assign(static_cast<size_t>(image.width) * image.height, background);
-    const int left = on_screen ? frame.Left : 0;
-    const int top = on_screen ? frame.Top : 0;
-
+    check_gif_image(decoded);
     // Interlaced images come in four passes of rows.
     std::vector<int> order;
     if (frame.Interlace) {
@@ -99,15 +90,14 @@ SourceImage read_gif(const uint8_t* data, size_t size) {
             order.push_back(y);
         }
     }
-    std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
+    decoded.pixels.assign(static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height), 0);
     for (int y : order) {
-        if (DGifGetLine(gif.get(), line.data(), frame.Width) != GIF_OK) {
+        if (DGifGetLine(gif.get(), &decoded.pixels[static_cast<size_t>(y) * static_cast<size_t>(frame.Width)],
+                        frame.Width) != GIF_OK) {
             gif_fail(gif->Error);
         }
-        std::memcpy(&image.pixels[static_cast<size_t>(top + y) * image.width + left], line.data(), line.size());
     }
-    check_pixels_in_palette(image, "GIF colour table");
-    return image;
+    return gif_picture(decoded);
 }
 
 }  // namespace formats

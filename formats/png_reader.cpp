@@ -7,21 +7,16 @@
 
 #include <csetjmp>
 #include <cstring>
-#include <unordered_map>
 
+#include "formats/decoded_picture.h"
 #include "formats/source_image.h"
 
 namespace formats {
 
 namespace {
 
-struct Decoded {
+struct Decoded : DecodedPng {
     char error[200] = "";
-    bool indexed = false;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;  // one byte a pixel, or red, green, blue, alpha
-    std::vector<Rgb> palette;
 };
 
 void read_input(png_structp png, png_bytep out, png_size_t length) {
@@ -103,43 +98,13 @@ bool decode(const uint8_t* data, size_t size, Decoded& decoded) {
         png_color_16p unused = nullptr;
         png_get_tRNS(png, info, &alpha, &alpha_count, &unused);
         for (int i = 0; i < count && i < 256; ++i) {
-            const int a = alpha && i < alpha_count ? alpha[i] : 255;
-            auto over_black = [a](int v) { return static_cast<uint8_t>((v * a + 127) / 255); };
-            decoded.palette.push_back({over_black(colours[i].red), over_black(colours[i].green),
-                                       over_black(colours[i].blue)});
+            decoded.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+        }
+        for (int i = 0; alpha && i < alpha_count && i < count && i < 256; ++i) {
+            decoded.alpha.push_back(alpha[i]);
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-}
-
-// A picture of at most 256 distinct colours keeps exactly those, in the
-// order they first appear; false (palette and indices unspecified) when it
-// has more.
-bool exact_palette(const std::vector<uint8_t>& rgb, size_t count, std::vector<Rgb>& palette,
-                   std::vector<uint8_t>& indices) {
-    std::unordered_map<uint32_t, uint8_t> index_of;
-    palette.clear();
-    indices.assign(count, 0);
-    uint32_t last = 0xFFFFFFFF;
-    uint8_t last_index = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t key = static_cast<uint32_t>(rgb[3 * i]) << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
-        if (key != last) {
-            const auto found = index_of.find(key);
-            if (found != index_of.end()) {
-                last_index = found->second;
-            } else if (palette.size() == 256) {
-                return false;
-            } else {
-                last_index = static_cast<uint8_t>(palette.size());
-                index_of.emplace(key, last_index);
-                palette.push_back({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
-            }
-            last = key;
-        }
-        indices[i] = last_index;
-    }
     return true;
 }
 
@@ -188,29 +153,7 @@ SourceImage read_png(const uint8_t* data, size_t size) {
     if (!decode(data, size, decoded)) {
         fail(std::string("PNG: ") + decoded.error);
     }
-    SourceImage image;
-    image.width = decoded.width;
-    image.height = decoded.height;
-    if (decoded.indexed) {
-        if (decoded.palette.empty()) {
-            fail("the PNG palette picture has no palette");
-        }
-        image.pixels = std::move(decoded.pixels);
-        image.palette = std::move(decoded.palette);
-        check_pixels_in_palette(image, "PNG palette");
-        return image;
-    }
-    // Transparent pixels over black; the colours are reduced once the
-    // conversion knows which pixels are shown.
-    image.rgb.resize(decoded.pixels.size() / 4 * 3);
-    for (size_t i = 0, o = 0; i < decoded.pixels.size(); i += 4, o += 3) {
-        const int a = decoded.pixels[i + 3];
-        for (int c = 0; c < 3; ++c) {
-            image.rgb[o + c] = static_cast<uint8_t>((decoded.pixels[i + c] * a + 127) / 255);
-        }
-    }
-    image.reduce = quantise;
-    return image;
+    return png_picture(std::move(decoded), quantise);
 }
 
 }  // namespace formats

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The page's rooms, each at an address of its own and one shown at a time:
 // the gallery (the front, the page's plain address), the player
-// (?play=samples/NAME, or a file of the person's own), and the viewer
-// (?viewer, and today's links ?picture=, ?scene= and ?args=). Going to a
+// (?play=samples/NAME, or a file of the person's own), the studio
+// (?studio, ?studio=samples/NAME), and the viewer (?viewer, and today's
+// links ?picture=, ?scene= and ?args=). Going to a
 // room is a new entry in the browser's history, so its Back goes from room
 // to room; a link within the page goes there without loading the page
 // again. A file dropped anywhere goes to the room shown.
@@ -14,7 +15,40 @@ import { viewerRoom } from './viewer_room.js';
 // room is one more entry here and a <section> of index.html: its element,
 // name and title, takes(params), enter(params, page, line, lastPath),
 // leave(), and dropped(file) for a file dropped on it.
-const ROOMS = [playerRoom, viewerRoom, galleryRoom];
+// The studio's scripts are fetched when its room is first entered: a first
+// visit to the gallery does not load them.
+let studioLoaded = null;
+let studioHeld = null;
+const studio = () => {
+  if (!studioLoaded) {
+    studioLoaded = import('./studio_room.js').then((m) => m.studioRoom);
+    studioLoaded.catch(() => { studioLoaded = null; });
+  }
+  return studioLoaded;
+};
+const studioRoom = {
+  name: 'studio',
+  element: document.getElementById('studio-room'),
+  title: 'Tintwave · Studio',
+  takes: (params) => params.has('studio'),
+  entered: false,
+  async enter(...args) {
+    studioRoom.entered = true;
+    const room = await studio();
+    if (!studioRoom.entered) return;
+    if (studioHeld) room.hold(studioHeld);
+    studioHeld = null;
+    room.enter(...args);
+  },
+  leave() {
+    studioRoom.entered = false;
+    if (studioLoaded) studioLoaded.then((room) => room.leave());
+  },
+  dropped(file) { studio().then((room) => room.dropped(file)); },
+  hold(file) { studioHeld = file; },
+};
+
+const ROOMS = [playerRoom, studioRoom, viewerRoom, galleryRoom];
 
 let shown = null;
 // The sample the player showed last, whose card the gallery focuses.
@@ -61,6 +95,11 @@ const page = {
     page.go('?file=' + encodeURIComponent(file.name));
   },
   played(path) { lastPath = path; },
+  // The studio, on a sample or on a file of the person's own.
+  edit(path, file) {
+    if (file) studioRoom.hold(file);
+    page.go(file ? '?studio' : '?studio=' + path);
+  },
 };
 
 function route(line) {

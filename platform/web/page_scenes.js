@@ -6,7 +6,17 @@
 // player's, or the gallery's thumbnail. Opening another closes the one
 // before; what the worker says of a scene that is no longer the page's
 // (an older token) is dropped. The worker's messages about the viewer's own
-// screen go to the handler the viewer room sets.
+// screen go to the handler the viewer room sets. A PNG or GIF is decoded
+// in the page first (page_pictures.js, fetched with the first such file),
+// and the worker gets both.
+
+// The decoded picture of a PNG or GIF, null for any other file.
+export async function decodePicture(bytes) {
+  const png = bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47;
+  const gif = bytes[0] === 0x47 && bytes[1] === 0x49 && bytes[2] === 0x46 && bytes[3] === 0x38;
+  if (!png && !gif) return null;
+  return (await import('./page_pictures.js')).decodePicture(bytes);
+}
 
 const params = new URLSearchParams(location.search);
 // The 2D canvas, drawing only the runs of the colours that changed, by
@@ -75,8 +85,60 @@ export function openScene(target, name, bytes, words, roomHandlers) {
   token++;
   handlers = roomHandlers;
   playing = true;
-  screenWorker().postMessage({ type: 'open', token, target, name, bytes, words }, [bytes.buffer]);
+  const mine = token;
+  decodePicture(bytes).then((decoded) => {
+    if (mine !== token) return;
+    screenWorker().postMessage({ type: 'open', token: mine, target, name, bytes, words, decoded }, [bytes.buffer]);
+  });
   return token;
+}
+
+// The studio's work shown into the canvas target: its numbers and pixels
+// (null when they are as last sent), the time of day a fresh showing
+// starts at and the mode a day of modes holds. Fresh: a new showing, whose
+// news goes to roomHandlers as a scene's does; else the work changed in
+// the showing that plays.
+export function showWork(target, name, work, fresh, roomHandlers) {
+  if (fresh || !playing) {
+    closeScene();
+    token++;
+    handlers = roomHandlers;
+    playing = true;
+    fresh = true;
+  }
+  const transfer = work.bytes ? [work.bytes.buffer] : [];
+  screenWorker().postMessage({ type: 'studio-show', token, target, name, numbers: work.numbers, bytes: work.bytes,
+                               fresh, daySeconds: work.daySeconds, mode: work.mode }, transfer);
+  return token;
+}
+
+// Reads a file as the studio's work and, when it reads, shows it at once
+// as a fresh showing into the canvas target (the day at daySeconds) when
+// neither side is above maxSide: the reply holds the work's numbers and
+// bytes (and `shown`, the showing's news), or the reader's line.
+export function readAndShowWork(target, name, bytes, decoded, daySeconds, maxSide, roomHandlers) {
+  closeScene();
+  token++;
+  const mine = token;
+  return askScene({ type: 'studio-read', bytes, decoded, show: { token: mine, target, daySeconds, mode: '', maxSide } })
+    .then((reply) => {
+      if (reply.ok && reply.shown && mine === token) {
+        handlers = roomHandlers;
+        playing = true;
+        handlers.opened({ ...reply.shown, name });
+      }
+      return reply;
+    });
+}
+
+// The studio's day at exactly `seconds` since midnight.
+export function setWorkDay(seconds) {
+  if (playing) screenWorker().postMessage({ type: 'studio-set-day', token, seconds });
+}
+
+// The studio's chosen entries blink in its showing (none: an empty list).
+export function blinkEntries(entries) {
+  if (playing) screenWorker().postMessage({ type: 'studio-blink', token, entries });
 }
 
 // Claims the worker for a scene that is still being read, so that news of

@@ -432,6 +432,10 @@ document.getElementById('player-slower').addEventListener('click', () => act('sl
 document.getElementById('player-faster').addEventListener('click', () => act('faster'));
 document.getElementById('player-fullscreen').addEventListener('click', toggleFullscreen);
 document.getElementById('player-share').addEventListener('click', share);
+// Edit: the scene in the studio.
+document.getElementById('player-edit').addEventListener('click', () => {
+  if (shown) router.edit(shown.path, shown.path ? null : held);
+});
 document.getElementById('player-help').addEventListener('click', showKeys);
 slider.addEventListener('pointerdown', () => { sliding = true; });
 for (const type of ['change', 'pointerup', 'pointercancel']) slider.addEventListener(type, () => { sliding = false; });

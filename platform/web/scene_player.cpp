@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/web/scene_player.h"
+
 #include "cli/scene_info.h"
 #include "cli/scene_options.h"
 #include "opening/opening.h"
@@ -55,6 +57,52 @@ showing::LocalTime local_time(double day_ns, double date) {
 }
 
 }  // namespace
+
+namespace web {
+
+void show_work(scene::Scene scene, bool fresh, int64_t day_seconds, const std::string& mode, int64_t wall_ns) {
+    showing::Showing& showing = player.showing;
+    if (fresh || !player.open || player.mode != mode) {
+        showing::Options options;
+        if (!fresh && player.open) {
+            options.blend = showing.blend();
+            options.speed = showing.clock().speed();
+        }
+        options.time_of_day = day_seconds;
+        options.seed_given = true;
+        options.mode = mode;
+        const int64_t scene_ns = player.open ? showing.clock().scene_ns(wall_ns) : 0;
+        const bool paused = player.open && showing.clock().paused();
+        const bool keep = !fresh && player.open;
+        player.scene = std::move(scene);
+        player.open = true;
+        player.seed = 0;
+        player.mode = mode;
+        showing.start(options, {}, wall_ns);
+        showing.show(player.scene, wall_ns);
+        if (keep) {
+            showing.clock().move_to(scene_ns, wall_ns);
+            showing.set_paused(paused, wall_ns);
+        }
+        return;
+    }
+    // The clocks as they stand; show() starts the scene time again and the
+    // day going, so both are put back.
+    const int64_t scene_ns = showing.clock().scene_ns(wall_ns);
+    const bool paused = showing.clock().paused();
+    const bool day_paused = showing.day_clock().paused();
+    player.scene = std::move(scene);
+    showing.show(player.scene, wall_ns);
+    showing.clock().move_to(scene_ns, wall_ns);
+    showing.clock().set_paused(paused, wall_ns);
+    showing.day_clock().set_paused(day_paused, wall_ns);
+    showing.bring_to(wall_ns);
+}
+
+const scene::Scene& shown_scene() { return player.scene; }
+showing::Showing& shown_showing() { return player.showing; }
+
+}  // namespace web
 
 extern "C" {
 

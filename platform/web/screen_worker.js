@@ -7,13 +7,14 @@
 //   draws it; asked, it reads the canvas back for a script that looks at
 //   the screen;
 // - the scene canvases (the viewer room's, the player's, the gallery's
-//   thumbnail), each under a name: the worker plays one scene at a time,
+//   thumbnail, the studio's), each under a name: the worker plays one scene at a time,
 //   into the canvas its open names, with the scene player (the scene/
 //   module and the formats/ readers, compiled into tintwave_scenes, loaded
 //   at the first scene) and wakes only when the colours change: at the next
 //   step of a range, or every display frame while blend (or a range that
 //   moves between its steps) makes each one differ; paused, it does not
-//   wake at all.
+//   wake at all. The studio's work is shown the same way, made a scene by
+//   the scene player (studio_work.cpp), and its chosen entries blink.
 //
 // From the page: {type: 'viewer', canvas, renderer}, {type: 'viewer-clear',
 // width, height}, {type: 'viewer-present', width, height, dac, indices
@@ -21,7 +22,11 @@
 // renderer}, {type: 'open', token, target, bytes, name, words}, {type:
 // 'key', token, code}, {type: 'set-day', token, seconds}, {type:
 // 'set-pace', token, seconds}, {type: 'ticks', token, on}, {type: 'close'},
-// {type: 'keys', id}, and for
+// {type: 'keys', id}; for the studio {type: 'studio-read', id, bytes,
+// decoded}, {type: 'studio-show', token, target, numbers, bytes, fresh,
+// daySeconds, mode}, {type: 'studio-blink', token, entries}, {type:
+// 'studio-day-state', id, seconds}, {type: 'studio-write', id, format,
+// numbers, bytes}, {type: 'studio-set-day', token, seconds}; and for
 // scripts {type: 'seek', id, ns}, {type: 'pixels', id}, {type: 'state',
 // id}, {type: 'viewer-readback', seq}. To the page: {type:
 // 'viewer-readback', seq, width, height, pixels}; {type: 'opened', token,
@@ -108,6 +113,14 @@ function present() {
   for (let i = 0, k = at; i < 256; i++, k += 3) {
     colours[i] = 0xff000000 | (heap[k + 2] << 16) | (heap[k + 1] << 8) | heap[k];
   }
+  if (blinking && blinkOn()) {
+    // Each chosen entry shows black or white, whichever stands out more.
+    for (const i of blinking) {
+      const c = colours[i];
+      const light = ((c & 0xff) * 299 + ((c >> 8) & 0xff) * 587 + ((c >> 16) & 0xff) * 114) / 1000;
+      colours[i] = light > 127 ? 0xff000000 : 0xffffffff;
+    }
+  }
   const width = module._tw_player_width();
   const height = module._tw_player_height();
   const pixels = module._tw_player_pixels();
@@ -135,12 +148,24 @@ function cancel() {
   frameRequest = 0;
 }
 
+// The studio's chosen entries (null for none) blink: shown in black or
+// white for half of each period, from the moment they were chosen.
+const BLINK_MS = 500;
+let blinking = null;
+let blinkFrom = 0;
+const blinkOn = () => Math.floor((performance.now() - blinkFrom) / (BLINK_MS / 2)) % 2 === 0;
+
 // The next wake: the next display frame when every one may differ or the
 // next step is that close, else one timer at the step.
 function schedule() {
   cancel();
   if (!playing) return;
   let next = module._tw_player_next_change(wallNs());
+  if (blinking) {
+    const half = BLINK_MS / 2;
+    const flipAt = wallNs() + (half - ((performance.now() - blinkFrom) % half)) * 1e6;
+    next = next < 0 ? flipAt : next === 0 ? 0 : Math.min(next, flipAt);
+  }
   // A day that runs wakes at its next minute too, for the status line.
   const s = module.HEAPF64;
   const k = module._tw_player_state(wallNs()) >> 3;
@@ -176,13 +201,46 @@ function state() {
            line: module.UTF8ToString(module._tw_player_line()), presents };
 }
 
-function open(target, bytes, words) {
+// A PNG or GIF the page decoded (page_pictures.js), handed to the scene
+// player before its file is opened.
+function giveDecoded(d) {
+  if (!d) return;
+  if (d.refused) {
+    const text = pass(new TextEncoder().encode(d.refused + '\0'));
+    module._tw_decoded_refused(text);
+    module._free(text);
+    return;
+  }
+  if (d.kind === 'png') {
+    const pixels = pass(d.pixels);
+    const palette = pass(d.palette);
+    const alpha = pass(d.alpha);
+    module._tw_decoded_png(d.width, d.height, d.indexed ? 1 : 0, pixels, d.pixels.length, palette,
+                           d.palette.length / 3, alpha, d.alpha.length);
+    module._free(pixels); module._free(palette); module._free(alpha);
+  } else {
+    const colours = pass(d.colours);
+    const pixels = pass(d.pixels);
+    module._tw_decoded_gif(d.screenWidth, d.screenHeight, d.background, d.left, d.top, d.width, d.height,
+                           colours, d.colours.length / 3, pixels, d.pixels.length);
+    module._free(colours); module._free(pixels);
+  }
+}
+
+// Bytes copied into the module's memory; the caller frees them.
+function pass(bytes) {
+  const at = module._malloc(Math.max(1, bytes.length));
+  module.HEAPU8.set(bytes, at);
+  return at;
+}
+
+function open(target, bytes, words, decoded) {
   cancel();
   if (playing) renderer.clear(canvas.width, canvas.height);
   playing = false;
   ({ canvas, renderer } = targets.get(target));
-  const data = module._malloc(Math.max(1, bytes.length));
-  module.HEAPU8.set(bytes, data);
+  giveDecoded(decoded);
+  const data = pass(bytes);
   const encoded = new TextEncoder().encode(words.map((w) => w + '\0').join(''));
   const text = module._malloc(encoded.length + 1);
   module.HEAPU8.set(encoded, text);
@@ -210,6 +268,67 @@ function open(target, bytes, words) {
            shapeY: module._tw_player_pixel_shape(1), ...state() };
 }
 
+// ---- The studio ----
+
+// The numbers and bytes the scene player last put out (tw_studio_*).
+function studioOut() {
+  const numbers = module.HEAPF64.slice(module._tw_studio_numbers() >> 3,
+                                       (module._tw_studio_numbers() >> 3) + module._tw_studio_number_count());
+  const at = module._tw_studio_bytes();
+  const bytes = module.HEAPU8.slice(at, at + module._tw_studio_byte_count());
+  return { numbers, bytes };
+}
+
+function studioRead(m) {
+  giveDecoded(m.decoded);
+  const data = pass(m.bytes);
+  const ok = module._tw_studio_read(data, m.bytes.length) !== 0;
+  module._free(data);
+  if (!ok) return { ok, message: module.UTF8ToString(module._tw_studio_message()) };
+  return { ok, ...studioOut() };
+}
+
+// Shows the work into the canvas target: a fresh showing, or the one
+// playing with the work changed.
+function studioShow(m, showRead = null) {
+  const fresh = m.fresh || !playing;
+  if (fresh) {
+    cancel();
+    if (playing) renderer.clear(canvas.width, canvas.height);
+    playing = false;
+    ({ canvas, renderer } = targets.get(m.target));
+  }
+  const mode = pass(new TextEncoder().encode((m.mode || '') + '\0'));
+  let ok;
+  if (showRead) {
+    ok = showRead(mode) !== 0;
+  } else {
+    const numbers = module._malloc(m.numbers.length * 8);
+    module.HEAPF64.set(m.numbers, numbers >> 3);
+    const bytes = m.bytes ? pass(m.bytes) : 0;
+    ok = module._tw_studio_show(numbers, m.numbers.length, bytes, m.bytes ? m.bytes.length : 0,
+                                fresh ? 1 : 0, m.daySeconds || 0, mode, wallNs()) !== 0;
+    module._free(numbers);
+    if (bytes) module._free(bytes);
+  }
+  module._free(mode);
+  if (!ok) return { ok, message: module.UTF8ToString(module._tw_studio_message()) };
+  const width = module._tw_player_width();
+  const height = module._tw_player_height();
+  if (fresh) {
+    renderer.clear(width, height);
+    presents = 0;
+    ticks = true;
+    toldLine = -1;
+    toldMinute = -1;
+  }
+  playing = true;
+  present();
+  schedule();
+  return { ok, width, height, shapeX: module._tw_player_pixel_shape(0), shapeY: module._tw_player_pixel_shape(1),
+           ...state() };
+}
+
 // The scene changed by the page: drawn at once, the page told.
 function changed() {
   present();
@@ -222,7 +341,8 @@ async function onSceneMessage(m) {
   switch (m.type) {
     case 'open':
       sceneToken = m.token;
-      postMessage({ type: 'opened', token: m.token, name: m.name, ...open(m.target, m.bytes, m.words) });
+      postMessage({ type: 'opened', token: m.token, name: m.name,
+                    ...open(m.target, m.bytes, m.words, m.decoded) });
       break;
     case 'key': {
       const local = localTime();
@@ -232,6 +352,58 @@ async function onSceneMessage(m) {
       }
       break;
     }
+    case 'studio-read': {
+      // Read, and with `show` shown at once as a fresh showing into its
+      // canvas when no side is above show.maxSide (a file opened in the
+      // studio: one trip to the worker).
+      const read = studioRead(m);
+      let shown = null;
+      if (read.ok && m.show && read.numbers[0] <= m.show.maxSide && read.numbers[1] <= m.show.maxSide) {
+        sceneToken = m.show.token;
+        shown = studioShow({ ...m.show, fresh: true }, (mode) =>
+          module._tw_studio_show_read(m.show.daySeconds || 0, mode, wallNs()));
+      }
+      postMessage({ type: 'reply', id: m.id, ...read, shown });
+      break;
+    }
+    case 'studio-show': {
+      if (m.fresh) sceneToken = m.token;
+      if (m.token !== sceneToken) break;
+      const shown = studioShow(m);
+      postMessage({ type: m.fresh ? 'opened' : 'state', token: m.token, name: m.name, ...shown });
+      break;
+    }
+    case 'studio-blink':
+      if (m.token !== sceneToken) break;
+      blinking = m.entries && m.entries.length ? m.entries : null;
+      blinkFrom = performance.now();
+      if (playing) { present(); schedule(); }
+      break;
+    case 'studio-write': {
+      const numbers = module._malloc(m.numbers.length * 8);
+      module.HEAPF64.set(m.numbers, numbers >> 3);
+      const bytes = pass(m.bytes);
+      const format = pass(new TextEncoder().encode(m.format + '\0'));
+      const ok = module._tw_studio_write(numbers, m.numbers.length, bytes, m.bytes.length, format) !== 0;
+      module._free(numbers); module._free(bytes); module._free(format);
+      const text = module.UTF8ToString(module._tw_studio_message());
+      if (ok) {
+        postMessage({ type: 'reply', id: m.id, ok, notes: text.split('\n').filter(Boolean), bytes: studioOut().bytes });
+      } else {
+        postMessage({ type: 'reply', id: m.id, ok, message: text });
+      }
+      break;
+    }
+    case 'studio-set-day':
+      if (playing && m.token === sceneToken) {
+        module._tw_studio_set_day(m.seconds, wallNs());
+        changed();
+      }
+      break;
+    case 'studio-day-state':
+      module._tw_studio_day_state(m.seconds);
+      postMessage({ type: 'reply', id: m.id, ...studioOut() });
+      break;
     case 'set-day':
     case 'set-pace':
       if (playing && m.token === sceneToken) {
@@ -248,6 +420,7 @@ async function onSceneMessage(m) {
       }
       break;
     case 'close':
+      blinking = null;
       cancel();
       if (playing) renderer.clear(canvas.width, canvas.height);
       playing = false;

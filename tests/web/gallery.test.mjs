@@ -185,8 +185,8 @@ function unnamed(node, found = []) {
 
 test('the keyboard alone reaches every control, each focus seen and each control named', async () => {
   const page = await gallery(DESKTOP);
-  // Tab from the start: the file button, the viewer, then the cards, the
-  // first a world.
+  // Tab from the start: the file button, the studio, the viewer, then the
+  // cards, the first a world.
   const focusSeen = () => page.evaluate(() => {
     const element = document.activeElement;
     const style = getComputedStyle(element.matches('input[type=file]') ? element.parentElement : element);
@@ -194,14 +194,14 @@ test('the keyboard alone reaches every control, each focus seen and each control
              seen: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 };
   });
   const order = [];
-  for (let i = 0; i < 3; i++) {
+  for (let i = 0; i < 4; i++) {
     await page.keyboard.press('Tab');
     const focus = await focusSeen();
     assert.ok(focus.seen, `no focus to see on ${focus.id}`);
     order.push(focus.id);
   }
-  assert.deepEqual(order.slice(0, 2), ['gallery-file', 'to-viewer']);
-  assert.equal(order[2], '?play=samples/valley.json');
+  assert.deepEqual(order.slice(0, 3), ['gallery-file', 'to-studio', 'to-viewer']);
+  assert.equal(order[3], '?play=samples/valley.json');
   assert.deepEqual(unnamed(await page.accessibility.snapshot()), []);
   const cardName = await page.evaluate(() => document.activeElement.querySelector('.card-name').textContent);
   await page.keyboard.press('Enter');
@@ -216,7 +216,7 @@ test('the keyboard alone reaches every control, each focus seen and each control
     bar.push(focus.id);
   }
   for (const id of ['player-back', 'player-pause', 'player-blend', 'player-slower', 'player-faster',
-                    'player-time', 'player-pace', 'player-fullscreen', 'player-share', 'player-help']) {
+                    'player-time', 'player-pace', 'player-edit', 'player-fullscreen', 'player-share', 'player-help']) {
     assert.ok(bar.includes(id), `${id} not reached: ${bar}`);
   }
   const tree = await page.accessibility.snapshot();
@@ -224,7 +224,7 @@ test('the keyboard alone reaches every control, each focus seen and each control
   const names = [];
   (function walk(node) { names.push(`${node.role}:${node.name}`); (node.children || []).forEach(walk); })(tree);
   for (const want of ['button:Pause', 'button:Blend', 'button:Slower', 'button:Faster', 'slider:Time of day',
-                      'combobox:The day\'s pace', 'button:Full screen', 'button:Share', 'button:Keys',
+                      'combobox:The day\'s pace', 'button:Edit', 'button:Full screen', 'button:Share', 'button:Keys',
                       'button:Back to the gallery']) {
     assert.ok(names.includes(want), `${want} is not in the accessibility tree`);
   }

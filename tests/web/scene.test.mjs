@@ -330,9 +330,9 @@ test('a picture without ranges plays with --range; files the player refuses get 
       line: /^still\.lbm: --speed takes a number from 0\.125 to 8, not 1\/2\n$/ },
     { name: 'cut.lbm', bytes: fs.readFileSync(file).subarray(0, 40), args: '', ok: false, line: /^cut\.lbm: .+\n$/ },
     { name: 'picture.png', bytes: Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex'), args: '', ok: false,
-      line: /^picture\.png: PNG\/GIF scenes are not read in the page\n$/ },
+      line: /^picture\.png: PNG: .+\n$/ },
     { name: 'picture.gif', bytes: Buffer.from('GIF89a\x01\x00\x01\x00', 'latin1'), args: '', ok: false,
-      line: /^picture\.gif: PNG\/GIF scenes are not read in the page\n$/ },
+      line: /^picture\.gif: GIF: .+\n$/ },
   ];
   const page = await session.page('?picture=');
   for (const c of CASES) {

@@ -20,6 +20,8 @@ export const HOST_PROGRAM = fromEnvironment('TINTWAVE_HOST', 'tintwave');
 export const MAKE_FIXTURE = fromEnvironment('TINTWAVE_MAKE_FIXTURE', 'make_fixture');
 export const WEB_FRAMES = fromEnvironment('TINTWAVE_WEB_FRAMES', 'tests/web/web_frames');
 export const WRITE_TEST_ILBM = fromEnvironment('TINTWAVE_WRITE_TEST_ILBM', 'write_test_ilbm');
+export const PLAY_PROGRAM = fromEnvironment('TINTWAVE_PLAY', 'tintwave-play');
+export const EXPORT_PROGRAM = fromEnvironment('TINTWAVE_EXPORT', 'tintwave-export');
 const CHROMIUM = chromiumPath();
 // Where the tests that take screenshots leave them, for a person to look at.
 export const SHOTS_DIR = path.join(buildDir, 'tests', 'web', 'screenshots');
