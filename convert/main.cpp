@@ -4,8 +4,6 @@
 // (OUTPUT.json: Canvas Cycle's scene, a worlds file or a Living Worlds
 // Maker file) with its ranges and its day. Every message goes to standard
 // error; status 0 after a written file, 1 after any error.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -208,8 +206,7 @@ void write_output(const char* name, const std::vector<uint8_t>& bytes) {
     }
     set_pending_output(name, output);
     const std::string write_failed = std::string(name) + ": write failed, disk full?";
-    if (std::fwrite(bytes.data(), 1, bytes.size(), output) != bytes.size() || std::fflush(output) != 0 ||
-        fsync(fileno(output)) != 0) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), output) != bytes.size() || !host_sync_file(output)) {
         refuse(write_failed);
     }
     const cli::WholeFile back = cli::read_whole_file(name);
@@ -243,7 +240,7 @@ void write_viewer_output(const char* name, const convert::Converted& converted) 
         write_parameter_file(source, output, static_cast<int16_t>(converted.cycle_start),
                              static_cast<int16_t>(converted.loop_mode), 0, static_cast<int32_t>(file.size()));
     std::fclose(source);
-    if (!written || std::fflush(output) != 0 || fsync(fileno(output)) != 0) {
+    if (!written || !host_sync_file(output)) {
         refuse(write_failed);
     }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "export/frames.h"
+#include "platform/host/host.h"
 
 namespace exporter {
 
@@ -24,10 +25,10 @@ Written write_webp(const Animation& animation, FILE* out, const Progress& progre
 Written write_png(const Animation& animation, size_t frame, FILE* out);
 
 enum class VideoKind { mp4, webm };
-// ffmpeg, found on PATH, or empty.
-std::string find_ffmpeg();
-// ffmpeg writes the file into out's descriptor; raw frames go to it through
-// a pipe.
+// ffmpeg, looked for on the search path: *path is where it was found.
+ProgramSearch find_ffmpeg(std::string* path);
+// ffmpeg writes the file into out, given to it open; raw frames go to it
+// through a pipe.
 // Every frame is held for the whole frames of 1/rate that start within it.
 Written write_video(const Animation& animation, VideoKind kind, const std::string& ffmpeg, FILE* out,
                     const Progress& progress);

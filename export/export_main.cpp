@@ -7,11 +7,7 @@
 // virtual clock, and every colour-table upload is recorded with its time.
 // Every other file is read as a scene, as the player opens it, and stepped
 // by the scene module at exact times on the file's grid.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -350,7 +346,7 @@ void refuse_options_not_for(const Settings& settings, For kind) {
 }
 
 Progress progress_for(const Settings& settings, ProgressBar* bar) {
-    if (settings.quiet || !isatty(STDERR_FILENO)) return {};
+    if (settings.quiet || !host_is_terminal(stderr)) return {};
     return [bar](size_t done, size_t total) { (*bar)(done, total); };
 }
 
@@ -383,15 +379,9 @@ showing::LocalTime local_time() {
 // its words on standard output, as the viewer does; for this tool that is an
 // error, so the run's standard output is standard error while it records.
 Cycle record_with_errors_on_stderr(const std::vector<std::string>& viewer) {
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    if (saved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    host_output_to_errors_begin();
     Cycle cycle = record_cycle(viewer);
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
+    host_output_to_errors_end();
     return cycle;
 }
 
@@ -498,7 +488,7 @@ Animation scene_animation_for(const Settings& settings, const std::vector<uint8_
 int host_main(int argc, char** argv) {
     // A dead ffmpeg must show as a failed write to its pipe.
     host_survive_file_size_limit();
-    std::signal(SIGPIPE, SIG_IGN);
+    host_survive_broken_pipe();
     host_install_signal_handlers();
 
     if (argc <= 1) {
@@ -508,8 +498,17 @@ int host_main(int argc, char** argv) {
     const Settings settings = parse_arguments(argc, argv);
     const Format format = format_of(settings.output);
     check_options_for(settings, format);
-    const std::string ffmpeg = is_video(format) ? find_ffmpeg() : std::string();
-    if (is_video(format) && ffmpeg.empty()) fail("ffmpeg not found: install it to write .mp4 or .webm files");
+    std::string ffmpeg;
+    if (is_video(format)) {
+        switch (find_ffmpeg(&ffmpeg)) {
+        case ProgramSearch::found:
+            break;
+        case ProgramSearch::missing:
+            fail("ffmpeg not found: install it to write .mp4 or .webm files");
+        case ProgramSearch::not_here:
+            fail(".mp4 and .webm files are not written on this system");
+        }
+    }
 
     // Created the way the viewer's -w creates its copy; every early end
     // from here on removes it.
@@ -550,8 +549,8 @@ int host_main(int argc, char** argv) {
     // Complete only once flushed and closed.
     bool ok = written.ok && std::fflush(out) == 0;
     int error = ok ? 0 : errno;
-    struct stat info = {};
-    ok = ok && fstat(fileno(out), &info) == 0;
+    int64_t size = 0;
+    ok = ok && host_file_size(out, &size);
     set_pending_output(nullptr, nullptr);
     if (std::fclose(out) != 0 && ok) {
         ok = false;
@@ -568,7 +567,7 @@ int host_main(int argc, char** argv) {
     if (!settings.quiet) {
         std::printf("Wrote %s: %zu %s, %d x %d, %lld bytes\n", settings.output, written.frames,
                     written.frames == 1 ? "frame" : "frames",
-                    animation.width, animation.height, static_cast<long long>(info.st_size));
+                    animation.width, animation.height, static_cast<long long>(size));
     }
     return 0;
 }

@@ -3,8 +3,6 @@
 // at its own size and pixel shape, one after another as the keys choose.
 // Messages go to standard error; status 0 after a showing, 1 when a file
 // could not be read (the others are still shown) or nothing can be shown.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <climits>
@@ -166,7 +164,7 @@ bool parse(int argc, char** argv, Options* options, bool* help, bool* version) {
         } else if (arg == "--root") {
             options->foreign = true;
             options->window = 0;
-            const char* given = std::getenv("XSCREENSAVER_WINDOW");
+            const char* given = host_screen_saver_window();
             if (given && *given && !parse_window_id(given, &options->window)) {
                 say(std::string(PROGRAM) + ": XSCREENSAVER_WINDOW is not a window's number: " + given);
                 return false;
@@ -496,7 +494,7 @@ int run(int argc, char** argv) {
 
 int host_main(int argc, char** argv) {
     host_install_signal_handlers();
-    host_messages_begin(STDERR_FILENO);
+    host_messages_begin(MessageStream::errors);
     const int status = run(argc, argv);
     std::fflush(stdout);
     host_finish_signal();

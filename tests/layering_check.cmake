@@ -13,7 +13,8 @@ cmake_minimum_required(VERSION 3.25)
 # interface, the host platform's interface and shared rules above them,
 # the SDL2 and terminal presenters, and Linux's side of the host above all
 # these; then the other platforms. Above the platforms the art the build
-# draws, and the programs on top.
+# draws, and the programs on top. Only the platform's folders make the
+# system's calls, so only they include a system's headers.
 set(layers base picture display animation app scene formats showing opening cli
     platform/adapter platform/posix platform/screen platform/host platform/sdl platform/terminal platform/linux
     platform/dos platform/web platform/windows samples player convert export)
@@ -72,8 +73,52 @@ foreach(layer ${layers})
   endforeach()
   math(EXPR index "${index} + 1")
 endforeach()
-if(failures)
-  list(JOIN failures "\n" text)
-  message(FATAL_ERROR "includes from a folder above:\n${text}")
+# No system call above platform/: a file of a layer outside platform/
+# includes no header of a system. The headers known: POSIX's and Linux's
+# (unistd.h, fcntl.h, spawn.h, termios.h, poll.h, dirent.h, dlfcn.h,
+# pthread.h, pwd.h, grp.h, sched.h, syslog.h, glob.h, libgen.h, netdb.h,
+# sys/, arpa/, netinet/, linux/, asm/), the signals (signal.h and <csignal>:
+# the C library declares signal(), but which signals come is the system's),
+# Windows' (windows.h, win*.h, io.h, direct.h, process.h, conio.h, tchar.h,
+# shellapi.h, shlobj.h, objbase.h, commctrl.h), DOS's (dos.h, i86.h,
+# bios.h, dpmi.h, go32.h), and the window system's and the browser's
+# (SDL2/, SDL.h, X11/, emscripten.h, emscripten/).
+set(system_headers
+    "(unistd|fcntl|spawn|termios|poll|dirent|dlfcn|pthread|pwd|grp|sched|syslog|glob|libgen|netdb)\\.h"
+    "(sys|arpa|netinet|linux|asm)/.*"
+    "signal\\.h" "csignal"
+    "windows\\.h" "win[a-z0-9_]*\\.h" "(io|direct|process|conio|tchar|shellapi|shlobj|objbase|commctrl)\\.h"
+    "(dos|i86|bios|dpmi|go32)\\.h"
+    "SDL2/.*" "SDL\\.h" "X11/.*" "emscripten\\.h" "emscripten/.*")
+list(JOIN system_headers "|" system_pattern)
+set(system_failures)
+foreach(layer ${layers})
+  string(SUBSTRING "${layer}/" 0 9 start)
+  if(start STREQUAL "platform/")
+    continue()
+  endif()
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.h)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*" "\\1" included "${line}")
+      if(included MATCHES "^(${system_pattern})$")
+        file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+        list(APPEND system_failures "${name}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures OR system_failures)
+  set(text)
+  if(failures)
+    list(JOIN failures "\n" lines)
+    string(APPEND text "includes from a folder above:\n${lines}\n")
+  endif()
+  if(system_failures)
+    list(JOIN system_failures "\n" lines)
+    string(APPEND text "a system's header above platform/ (ask the platform's interface instead):\n${lines}\n")
+  endif()
+  message(FATAL_ERROR "${text}")
 endif()
-message(STATUS "every include points down or sideways")
+message(STATUS "every include points down or sideways, and none above platform/ names a system's header")

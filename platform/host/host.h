@@ -17,9 +17,12 @@
 #ifndef TINTWAVE_HOST_HOST_H
 #define TINTWAVE_HOST_HOST_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/screen/presenter.h"
 
@@ -89,15 +92,41 @@ void host_emergency_restore();
 // instead of ending the process. Called first by the programs that write
 // files: the viewer, the export tool, the converter.
 void host_survive_file_size_limit();
+// A write to a pipe whose reader has gone (a program the tool feeds that
+// died) then fails as a write instead of ending the process. Called first
+// by the export tool.
+void host_survive_broken_pipe();
+
+// ---- Files and streams (each system: files, streams) ----
+// Writes what stream holds through to the disk (stdio's buffer, then the
+// system's), so that a file the program reports written is there even
+// after the machine goes down; false when it cannot, errno saying why.
+// Called by the converter.
+bool host_sync_file(FILE* stream);
+// The size in bytes of the file open under stream as the system holds it,
+// what another program wrote into it included; false when the system
+// cannot tell. Called by the export tool (its result line).
+bool host_file_size(FILE* stream, int64_t* size);
+// Whether stream is a terminal (Windows: a console) a person watches.
+// Called by the export tool (its progress bar on standard error).
+bool host_is_terminal(FILE* stream);
+// From host_output_to_errors_begin to host_output_to_errors_end, what the
+// program writes to standard output goes to standard error instead; each
+// flushes standard output first. Called by the export tool, while the
+// viewer's run, which says what is wrong on standard output, records.
+void host_output_to_errors_begin();
+void host_output_to_errors_end();
 
 // ---- Messages (each system: messages) ----
 // A program started from a desktop has nowhere to show the line its run
 // ended with: Linux shows it in a message box with TINTWAVE_MESSAGES=dialog,
 // Windows where the program has a console of its own, hidden.
+// The stream a program writes its messages to.
+enum class MessageStream { output, errors };
 // From here on the program's message stream (standard output, or standard
 // error for a program that writes its messages there) is watched. Called
 // by the viewer and the player.
-void host_messages_begin(int fd = 1);
+void host_messages_begin(MessageStream stream = MessageStream::output);
 // With a nonzero status, shows the run's last line in a message box and
 // waits for it to be closed (Windows: the console's lines, all of them for
 // a run that ended well). Called by the viewer, the player, and the seam
@@ -224,6 +253,51 @@ bool host_has_foreign_windows();
 // terminal; Linux's terminal presenter), for the same help. Called by the
 // player.
 bool host_has_terminal_display();
+
+// The window a screen saver daemon gave the program to draw in, as the
+// daemon wrote it (a number, unchecked), or null when none was given: X's
+// XSCREENSAVER_WINDOW on Linux; Windows gives none. Called by the player
+// (--root).
+const char* host_screen_saver_window();
+
+// ---- Programs the tools start (each system: programs) ----
+// The export tool writes video through the ffmpeg program: found on the
+// search path, started with an argument vector (never through a shell),
+// fed on its standard input through a pipe, and given the tool's output
+// file, already created, to write into.
+enum class ProgramSearch {
+    found,
+    missing,   // not on the search path
+    not_here,  // this system starts no programs for the tools (Windows)
+};
+// Looks for the program name on the search path (PATH; an empty entry is
+// the current directory); *path is where it was found.
+ProgramSearch host_find_program(const char* name, std::string* path);
+// The name under which a started program reaches the output file it was
+// given (on Linux a descriptor it inherits, /dev/fd/3).
+std::string host_program_output_name();
+// A started program: the system's handles of it and of its input pipe.
+struct StartedProgram {
+    intptr_t process = -1;
+    intptr_t input = -1;
+};
+// Starts the program at path with arguments (the first is its name as it
+// sees it), its standard input a pipe host_feed_program writes to and
+// output open in it under host_program_output_name: started, or no pipe
+// could be made, or the program could not be started.
+enum class ProgramStart { started, no_pipe, failed };
+ProgramStart host_start_program(const std::string& path, const std::vector<std::string>& arguments, FILE* output,
+                                StartedProgram* program);
+// Writes all of data to the program's input; false when it cannot (the
+// program ended).
+bool host_feed_program(const StartedProgram& program, const uint8_t* data, size_t size);
+// How a program ended: by itself with status, or by a signal.
+struct ProgramEnd {
+    bool exited = true;
+    int status = 0;
+};
+// Closes the program's input and waits for its end.
+ProgramEnd host_finish_program(const StartedProgram& program);
 
 // ---- Virtual clock (shared: host_virtual_clock.cpp) ----
 // For tools that run a showing to record it: from host_use_virtual_clock on,

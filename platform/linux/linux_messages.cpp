@@ -64,15 +64,15 @@ std::string message_box_text(const std::string& line) {
 
 }  // namespace
 
-void host_messages_begin(int fd) {
+void host_messages_begin(MessageStream watched) {
     const char* mode = std::getenv("TINTWAVE_MESSAGES");
     if (!mode || std::strcmp(mode, "dialog") != 0) return;
     cookie_io_functions_t functions = {};
     functions.write = write_through;
     FILE* stream = fopencookie(nullptr, "w", functions);
     if (!stream) return;
-    message_fd = fd;
-    if (fd == STDERR_FILENO) {
+    message_fd = watched == MessageStream::errors ? STDERR_FILENO : STDOUT_FILENO;
+    if (message_fd == STDERR_FILENO) {
         // Unbuffered, as standard error itself is.
         setvbuf(stream, nullptr, _IONBF, 0);
         stderr = stream;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Linux's presenters: the SDL2 window (platform/sdl/), also into another
-// program's X window, and the terminal (platform/terminal/).
+// program's X window (a screen saver daemon names its own in
+// XSCREENSAVER_WINDOW), and the terminal (platform/terminal/).
+#include <cstdlib>
+
 #include "platform/host/host.h"
 #include "platform/host/host_system.h"
 #include "platform/sdl/sdl_presenter.h"
@@ -17,3 +20,5 @@ std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long window) {
 bool host_has_foreign_windows() { return true; }
 
 bool host_has_terminal_display() { return true; }
+
+const char* host_screen_saver_window() { return std::getenv("XSCREENSAVER_WINDOW"); }

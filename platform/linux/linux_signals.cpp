@@ -2,7 +2,9 @@
 // Linux's signals: a terminating one ends the showing through its own mode
 // restore and then the process by that signal (or, in the text phase, puts
 // the terminal back and ends it at once); Ctrl-Z gives the terminal back
-// while the program is stopped.
+// while the program is stopped. The tools that write files ignore SIGXFSZ
+// and SIGPIPE, so that a write past the file-size limit or into a dead
+// reader's pipe fails as a write.
 #include <unistd.h>
 
 #include <csignal>
@@ -91,3 +93,5 @@ void host_emergency_restore() {
 }
 
 void host_survive_file_size_limit() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void host_survive_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }

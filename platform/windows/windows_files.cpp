@@ -2,14 +2,33 @@
 // The files of a run on Windows, by their UTF-8 names: the one rule by which
 // the programs open a file to read (the viewer's files and the tools'
 // whole-file reads), the viewer's seam's open and create, the C streams
-// over the system's handles, and the C library's remove given UTF-8 names.
+// over the system's handles, and the C library's remove given UTF-8 names;
+// and the host's calls on open files and the standard streams (syncing,
+// size, whether a stream is a console, standard output sent to standard
+// error).
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
+
 #include "base/platform.h"
+#include "platform/host/host.h"
 #include "platform/windows/windows_host.h"
+
+namespace {
+
+// The system's handle of the file under a C stream, or null.
+HANDLE handle_of(FILE* stream) {
+    const intptr_t handle = _get_osfhandle(_fileno(stream));
+    return handle == -1 ? nullptr : reinterpret_cast<HANDLE>(handle);
+}
+
+// Standard output's own descriptor while it goes to standard error, or -1.
+int saved_output = -1;
+
+}  // namespace
 
 void* windows_open_regular(const std::wstring& name, bool* not_regular, unsigned long* error) {
     *not_regular = false;
@@ -95,3 +114,43 @@ FILE* create_new_file(const char* name, int16_t* taken) {
 // which on Windows reads a name in the system's code page: the link sends
 // those calls here (-Wl,--wrap=remove).
 extern "C" int __wrap_remove(const char* name) { return DeleteFileW(windows_wide(name).c_str()) ? 0 : -1; }
+
+bool host_sync_file(FILE* stream) {
+    if (std::fflush(stream) != 0) return false;
+    const HANDLE handle = handle_of(stream);
+    if (!handle || !FlushFileBuffers(handle)) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+bool host_file_size(FILE* stream, int64_t* size) {
+    const HANDLE handle = handle_of(stream);
+    LARGE_INTEGER bytes = {};
+    if (!handle || !GetFileSizeEx(handle, &bytes)) return false;
+    *size = static_cast<int64_t>(bytes.QuadPart);
+    return true;
+}
+
+// A console, not merely a character device: NUL is one of those too.
+bool host_is_terminal(FILE* stream) {
+    const HANDLE handle = handle_of(stream);
+    DWORD mode = 0;
+    return handle && GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+}
+
+void host_output_to_errors_begin() {
+    std::fflush(stdout);
+    saved_output = _dup(_fileno(stdout));
+    if (saved_output >= 0) _dup2(_fileno(stderr), _fileno(stdout));
+}
+
+void host_output_to_errors_end() {
+    std::fflush(stdout);
+    if (saved_output >= 0) {
+        _dup2(saved_output, _fileno(stdout));
+        _close(saved_output);
+        saved_output = -1;
+    }
+}

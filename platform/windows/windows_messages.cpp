@@ -43,7 +43,7 @@ std::vector<std::wstring> console_lines() {
 
 }  // namespace
 
-void host_messages_begin(int) {}
+void host_messages_begin(MessageStream) {}
 
 // The box shows the console's own lines as they stand, with no note.
 void host_messages_note(const char* const*, const char*) {}

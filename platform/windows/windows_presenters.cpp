@@ -27,3 +27,6 @@ std::unique_ptr<Presenter> host_foreign_window_presenter(unsigned long) { return
 bool host_has_foreign_windows() { return false; }
 
 bool host_has_terminal_display() { return false; }
+
+// No screen saver daemon names a window to draw in on Windows.
+const char* host_screen_saver_window() { return nullptr; }

@@ -85,3 +85,6 @@ void host_emergency_restore() { host_display_emergency_end(); }
 
 // Windows has no limit on the size of a process's files.
 void host_survive_file_size_limit() {}
+
+// A write to a pipe whose reader has gone fails there as a write already.
+void host_survive_broken_pipe() {}
