@@ -71,7 +71,26 @@ function rgbaOf(png) {
   return out;
 }
 
+// The readers' limit: a picture of at most 64 MiB of pixels (one byte each
+// for indices, four for colours), as the host's readers take it. It is
+// checked on the header's size before anything is decoded, so a small file
+// that claims a huge picture costs nothing; the line is the host's (which
+// names the format for a PNG, not for a GIF).
+const MAX_WORK_BYTES = 64 * 1024 * 1024;
+function checkSize(width, height, bytesPerPixel, format) {
+  if (width * height * bytesPerPixel > MAX_WORK_BYTES) {
+    const refusal = new Error(`${format}the picture is too large (${width} x ${height}); at most 64 MiB of pixels are read`);
+    refusal.whole = true;
+    throw refusal;
+  }
+}
+
 async function decodePng(bytes) {
+  // IHDR, the first chunk: width and height (big-endian) and the colour type.
+  if (bytes.length >= 26) {
+    const header = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+    checkSize(header.getUint32(16), header.getUint32(20), bytes[25] === 3 ? 1 : 4, 'PNG: ');
+  }
   if (!fastPng) fastPng = await import('./vendor/fast-png/lib/index.js');
   const png = fastPng.decode(bytes);
   if (png.palette) {
@@ -97,6 +116,8 @@ async function decodeGif(bytes) {
   const reader = new GifReader(bytes);
   if (reader.numFrames() < 1) throw new Error('the GIF file holds no image');
   const frame = reader.frameInfo(0);
+  checkSize(reader.width, reader.height, 1, '');
+  checkSize(frame.width, frame.height, 1, '');
   const colours = frame.palette_offset === null ? new Uint8Array(0)
     : bytes.slice(frame.palette_offset, frame.palette_offset + frame.palette_size * 3);
   const indices = new Uint8Array(frame.width * frame.height);
@@ -137,6 +158,7 @@ export async function decodePicture(bytes) {
   try {
     return kind === 'png' ? await decodePng(bytes) : await decodeGif(bytes);
   } catch (error) {
+    if (error && error.whole) return { refused: error.message };
     return { refused: `${kind.toUpperCase()}: ${error && error.message ? error.message : 'unreadable'}` };
   }
 }

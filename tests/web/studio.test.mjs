@@ -397,7 +397,8 @@ test('indexed PNG and GIF open with their palettes; a file refused leaves the wo
   const dir = tempDir();
   // A 24 x 8 picture whose index is x, palette entry i = (i*10, 255-i*10, i);
   // the same as an indexed PNG, an interlaced GIF, a true-colour PNG of 24
-  // colours, and a true-colour PNG of 300 colours; a scene of 65 ranges.
+  // colours, and a true-colour PNG of 300 colours; a scene of 65 ranges,
+  // and a PNG and a GIF that claim a picture of 20000 x 20000.
   pillow(dir, `
 pal = []
 for i in range(256): pal += [min(255, i * 10), max(0, 255 - i * 10), i]
@@ -413,6 +414,13 @@ import json
 json.dump({'width': 2, 'height': 1, 'pixels': [0, 1], 'colors': [[i, i, i] for i in range(256)],
            'cycles': [{'low': 2 * i, 'high': 2 * i + 1, 'rate': 2800, 'reverse': 0} for i in range(65)]},
           open(d + '/ranges.json', 'w'))
+# Small files that claim a picture of 20000 x 20000.
+import struct, zlib
+chunk = lambda kind, data: struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+open(d + '/huge.png', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 20000, 20000, 8, 3, 0, 0, 0)) +
+                                  chunk(b'PLTE', bytes(6)) + chunk(b'IDAT', zlib.compress(bytes(20001))) + chunk(b'IEND', b''))
+open(d + '/huge.gif', 'wb').write(b'GIF89a' + struct.pack('<HHBBB', 20000, 20000, 0x80, 0, 0) + bytes(6) +
+                                  b',' + struct.pack('<HHHHB', 0, 0, 20000, 20000, 0) + b'\\x02\\x02\\x4c\\x01\\x00;')
 `);
   const page = await studio('?studio=samples/harbour.lbm');
   const expected = (i) => [Math.min(255, i * 10), Math.max(0, 255 - i * 10), i];
@@ -440,6 +448,8 @@ json.dump({'width': 2, 'height': 1, 'pixels': [0, 1], 'colors': [[i, i, i] for i
     { file: 'many.png', line: /^many\.png: the picture has 300 colours, and the page keeps at most 256/ },
     { file: 'broken.lbm', line: /^broken\.lbm: / },
     { file: 'ranges.json', line: /^ranges\.json: 65 ranges in a palette, more than the studio's 64$/ },
+    { file: 'huge.png', line: /^huge\.png: PNG: the picture is too large \(20000 x 20000\); at most 64 MiB of pixels are read$/ },
+    { file: 'huge.gif', line: /^huge\.gif: the picture is too large \(20000 x 20000\); at most 64 MiB of pixels are read$/ },
   ];
   for (const c of REFUSED) {
     await drop(page, path.join(dir, c.file));
