@@ -131,9 +131,14 @@ useradd -M -d "$home" -s /bin/sh "$user"
 } > "$home/.xscreensaver"
 chown -R "$user" "$home"
 
-# The X server, on a display it picks.
+# The X server, on a display it picks. -noreset: by default the server
+# resets when its last client goes, and turns away a client that connects
+# during the reset; the daemon, whose one try at the display fails, then
+# ends at once with status 1 and no word. The first look for its answer
+# comes and goes just as the daemon connects, and on a loaded machine the
+# reset can fall between them.
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -144,14 +149,27 @@ as_user() { runuser -u "$user" -- env -i DISPLAY="$display" HOME="$home" PATH=/u
 as_user xscreensaver --no-splash --log "$home/log" > "$work/daemon.txt" 2>&1 &
 daemon=$!
 answering() { as_user xscreensaver-command -time > /dev/null 2>&1; }
-for _ in $(seq 100); do answering && break; sleep 0.1; done
-answering || { cat "$work/daemon.txt"; echo "FAIL: the daemon does not answer"; exit 1; }
+# Until it answers, or has ended.
+for _ in $(seq 100); do answering && break; kill -0 "$daemon" 2> /dev/null || break; sleep 0.1; done
+if ! answering; then
+  status=running
+  kill -0 "$daemon" 2> /dev/null || { status=0; wait "$daemon" || status=$?; daemon=; }
+  cat "$work/daemon.txt"
+  tail -20 "$home/log" 2> /dev/null || true
+  echo "FAIL: the daemon does not answer (daemon: $status)"
+  exit 1
+fi
 
 uid=$(id -u "$user")
 # The user's live processes (an ended one waits as a zombie until the
-# system's first process takes it), as PID STATE NAME.
-live() { ps -U "$uid" -o pid=,stat=,comm= | awk '$2 !~ /^Z/' || true; }
-players() { live | awk '$3 == "tintwave-play" { print $1 }'; }
+# system's first process takes it), as PID STATE NAME PARENT.
+live() { ps -U "$uid" -o pid=,stat=,comm=,ppid= | awk '$2 !~ /^Z/' || true; }
+# The players: not a copy of one that has forked and not yet run another
+# program (D-Bus, with no session bus to reach, forks the player to start
+# one; on a loaded machine ps can see that copy).
+players() {
+  live | awk '$3 == "tintwave-play" { pid[$1] = $4 } END { for (p in pid) if (!(pid[p] in pid)) print p }'
+}
 wait_player() {
   for _ in $(seq 150); do
     [ -n "$(players)" ] && return 0
@@ -171,12 +189,13 @@ expected="--next-after 60.000 --root --blend --shuffle"
 expected="$expected -- $scenes "
 [[ $command_line == *"/tintwave-play $expected" ]] || fail "the player runs as: $command_line (expected ...$expected)"
 
-# ... and the screen shows one of the scenes: 640 x 320 in the middle,
-# black bars above and below.
-seen=
-for _ in $(seq 40); do
-  DISPLAY=$display import -window root "$work/shot.png" 2> /dev/null || true
-  if seen=$("$python" - "$work/shot.png" << 'PY'
+# The screen shows one of the scenes: 640 x 320 in the middle, black
+# bars above and below (its name in $seen).
+scene_seen() {
+  seen=
+  for _ in $(seq 40); do
+    DISPLAY=$display import -window root "$work/shot.png" 2> /dev/null || true
+    if seen=$("$python" - "$work/shot.png" << 'PY'
 import sys
 from PIL import Image
 shot = Image.open(sys.argv[1]).convert("RGB")
@@ -190,10 +209,14 @@ for name, (left, right) in scenes.items():
         sys.exit(0)
 sys.exit(1)
 PY
-  ); then break; fi
-  sleep 0.25
-done
-[ -n "$seen" ] || { cp "$work/shot.png" /tmp/tintwave-saver-shot.png; fail "no scene in its shape on the screen (last shot: /tmp/tintwave-saver-shot.png)"; }
+    ); then break; fi
+    sleep 0.25
+  done
+  [ -n "$seen" ]
+}
+
+# ... and the screen shows one of the scenes.
+scene_seen || { cp "$work/shot.png" /tmp/tintwave-saver-shot.png; fail "no scene in its shape on the screen (last shot: /tmp/tintwave-saver-shot.png)"; }
 
 # -next: the daemon goes on and answers; our hack was ended for the next.
 as_user xscreensaver-command -next > /dev/null || fail "-next: status $?"
@@ -204,10 +227,21 @@ answering || fail "the daemon does not answer after -next"
 kill -0 "$daemon" 2> /dev/null || fail "the daemon ended after -next"
 
 # Back to ours, then -deactivate: gone within a second, nothing left.
+# Each command waits until the daemon has done with the one before: it
+# launches its drawing process (xscreensaver-gfx) afresh for each
+# -activate, and on a loaded machine it has been seen to go astray when
+# -activate came before the last one had ended and been reaped (it launched
+# none for 20 s), and when -deactivate came while the new one was still
+# starting (that one never ended). No process of that name, not even one
+# ended and not yet reaped, and our scene on the screen, say it has.
 as_user xscreensaver-command -deactivate > /dev/null || fail "-deactivate: status $?"
-sleep 0.5
+for _ in $(seq 100); do
+  [[ $(ps -U "$uid" -o comm= || true) == *xscreensaver-gf* ]] || break
+  sleep 0.1
+done
 as_user xscreensaver-command -activate > /dev/null || fail "-activate again: status $?"
 wait_player || fail "no player after the second -activate"
+scene_seen || fail "no scene on the screen after the second -activate"
 start=$(date +%s%N)
 as_user xscreensaver-command -deactivate > /dev/null || fail "-deactivate: status $?"
 while [ -n "$(players)" ] && [ $(($(date +%s%N) - start)) -lt 3000000000 ]; do sleep 0.02; done
