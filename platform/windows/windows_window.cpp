@@ -2,11 +2,12 @@
 // The window presenter of the Windows programs (GDI): the screen in a window
 // of its own, or in a borderless window over the whole monitor, in the shape
 // the screen asks for, with black bars beside it. The screen's pixels are
-// kept in a 32-bit DIB section at the screen's own size; a colour-table
-// change rewrites only the pixels of the entries that changed (runs of each
-// colour index, laid out when the pixels change), and only the bands of
-// rows they lie in are stretched to the window (nearest neighbour), the rest
-// of the window staying as it is. The screen's line (what a key just
+// kept in a 32-bit DIB section at the screen's own size, and scaled to the
+// picture's place in the window (nearest neighbour, by each window pixel's
+// centre) in a second one; a colour-table change rewrites only the pixels
+// of the entries that changed in both (runs of each colour index, laid out
+// when the pixels change), and only the bands of rows they lie in are
+// copied to the window, 1:1, the rest of the window staying as it is. The screen's line (what a key just
 // changed) is drawn over the foot of the picture as on Linux: white text in
 // Segoe UI (Tahoma where it is missing) on the picture darkened to a third,
 // centred, a twentieth of the picture's height; a change of the line redraws
@@ -106,6 +107,11 @@ public:
             }
             whole_needed_ = true;
         } else {
+            // A copy for another place (the window resized) is made anew,
+            // whole.
+            if (!scaled_for(place())) {
+                whole_needed_ = true;
+            }
             update_colours(screen);
         }
         const HDC dc = GetDC(window_);
@@ -226,6 +232,18 @@ private:
             dib_ = nullptr;
             bits_ = nullptr;
         }
+        if (scaled_dib_) {
+            SelectObject(scaled_dc_, scaled_old_bitmap_);
+            DeleteObject(scaled_dib_);
+            scaled_dib_ = nullptr;
+            scaled_bits_ = nullptr;
+        }
+        if (scaled_dc_) {
+            DeleteDC(scaled_dc_);
+            scaled_dc_ = nullptr;
+        }
+        scaled_at_ = ScreenPlace{};
+        scaled_valid_ = false;
         if (line_dc_) {
             DeleteDC(line_dc_);
             line_dc_ = nullptr;
@@ -311,6 +329,8 @@ private:
         bands_.assign(static_cast<size_t>((height_ + BAND_ROWS - 1) / BAND_ROWS), Band{});
         laid_out_pixels_ = screen.pixels_serial;
         laid_out_ = true;
+        // New pixels: the scaled copy is made again before it is shown.
+        scaled_valid_ = false;
         return true;
     }
 
@@ -326,10 +346,18 @@ private:
                 continue;
             }
             colours_[i] = colour;
+            const bool scaled = scaled_valid_ && scaled_bits_;
             for (uint32_t k = run_start_[i]; k < run_start_[i + 1]; ++k) {
                 const Run& run = runs_[k];
                 uint32_t* out = bits_ + static_cast<size_t>(run.y) * width_ + run.x;
                 std::fill(out, out + run.length, colour);
+                if (scaled) {
+                    const int x0 = col_first_[run.x], x1 = col_first_[run.x + run.length];
+                    for (int y = row_first_[run.y]; y < row_first_[run.y + 1]; ++y) {
+                        uint32_t* row = scaled_bits_ + static_cast<size_t>(y) * scaled_at_.width;
+                        std::fill(row + x0, row + x1, colour);
+                    }
+                }
                 Band& band = bands_[static_cast<size_t>(run.y / BAND_ROWS)];
                 band.left = std::min(band.left, run.x);
                 band.right = std::max(band.right, run.x + run.length);
@@ -349,9 +377,81 @@ private:
         return fit_picture(client.right - client.left, client.bottom - client.top, aspect_);
     }
 
+    // Whether the scaled copy is the picture at this place's size.
+    bool scaled_for(const ScreenPlace& at) const {
+        return scaled_valid_ && scaled_bits_ && at.width == scaled_at_.width && at.height == scaled_at_.height &&
+               static_cast<int>(col_first_.size()) == width_ + 1 && static_cast<int>(row_first_.size()) == height_ + 1;
+    }
+
+    // The first window column (row) of each picture column (row) at a size,
+    // nearest neighbour by the centre of each window pixel: window pixel X
+    // shows picture column floor((X + 0.5) * width / size).
+    static void first_of_each(int picture, int size, std::vector<int>& first) {
+        first.resize(static_cast<size_t>(picture) + 1);
+        for (int x = 0; x <= picture; ++x) {
+            // The smallest X with (2X + 1) * picture >= 2 x size.
+            const int64_t a = 2 * static_cast<int64_t>(x) * size - picture;
+            const int64_t b = 2 * static_cast<int64_t>(picture);
+            first[static_cast<size_t>(x)] = static_cast<int>(std::clamp<int64_t>(a <= 0 ? 0 : (a + b - 1) / b, 0, size));
+        }
+    }
+
+    // The picture scaled to the place's size, whole, from the picture's DIB.
+    bool make_scaled(const ScreenPlace& at) {
+        if (at.width <= 0 || at.height <= 0 || !laid_out_) {
+            return false;
+        }
+        if (!scaled_dc_ && !(scaled_dc_ = CreateCompatibleDC(nullptr))) {
+            return false;
+        }
+        if (!scaled_bits_ || at.width != scaled_at_.width || at.height != scaled_at_.height) {
+            if (scaled_dib_) {
+                SelectObject(scaled_dc_, scaled_old_bitmap_);
+                DeleteObject(scaled_dib_);
+                scaled_dib_ = nullptr;
+                scaled_bits_ = nullptr;
+            }
+            BITMAPINFO info = {};
+            info.bmiHeader.biSize = sizeof info.bmiHeader;
+            info.bmiHeader.biWidth = at.width;
+            info.bmiHeader.biHeight = -at.height;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            void* bits = nullptr;
+            scaled_dib_ = CreateDIBSection(scaled_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            if (!scaled_dib_) {
+                return false;
+            }
+            scaled_bits_ = static_cast<uint32_t*>(bits);
+            scaled_old_bitmap_ = static_cast<HBITMAP>(SelectObject(scaled_dc_, scaled_dib_));
+        }
+        scaled_at_ = at;
+        scaled_valid_ = true;
+        first_of_each(width_, at.width, col_first_);
+        first_of_each(height_, at.height, row_first_);
+        GdiFlush();
+        std::vector<uint32_t> row(static_cast<size_t>(at.width));
+        for (int y = 0; y < height_; ++y) {
+            const uint32_t* from = bits_ + static_cast<size_t>(y) * width_;
+            for (int x = 0; x < width_; ++x) {
+                std::fill(row.begin() + col_first_[x], row.begin() + col_first_[x + 1], from[x]);
+            }
+            for (int out = row_first_[y]; out < row_first_[y + 1]; ++out) {
+                std::copy(row.begin(), row.end(), scaled_bits_ + static_cast<size_t>(out) * at.width);
+            }
+        }
+        return true;
+    }
+
+    // The picture at its place: the scaled copy (made first where it is not
+    // for this size), copied 1:1.
     void stretch(HDC dc, const ScreenPlace& at) {
-        SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, at.x, at.y, at.width, at.height, memory_dc_, 0, 0, width_, height_, SRCCOPY);
+        if (!scaled_for(at) && !make_scaled(at)) {
+            return;
+        }
+        GdiFlush();
+        BitBlt(dc, at.x, at.y, at.width, at.height, scaled_dc_, 0, 0, SRCCOPY);
     }
 
     // The bars and the whole picture.
@@ -465,9 +565,12 @@ private:
             line_old_bitmap_ = static_cast<HBITMAP>(SelectObject(line_dc_, line_dib_));
         }
         // The picture under the box, as the window shows it.
-        SetStretchBltMode(line_dc_, COLORONCOLOR);
-        StretchBlt(line_dc_, at.x - box_x, at.y - box_y, at.width, at.height, memory_dc_, 0, 0, width_, height_,
-                   SRCCOPY);
+        if (!scaled_for(at) && !make_scaled(at)) {
+            SelectObject(line_dc_, old_font);
+            return RECT{};
+        }
+        GdiFlush();
+        BitBlt(line_dc_, 0, 0, box_width, box_height, scaled_dc_, box_x - at.x, box_y - at.y, SRCCOPY);
         GdiFlush();
         for (int y = 0; y < box_height; ++y) {
             uint32_t* row = line_bits_ + static_cast<size_t>(y) * line_width_;
@@ -665,6 +768,18 @@ private:
     std::vector<uint32_t> run_start_;
     std::vector<Run> runs_;
     std::vector<Band> bands_;
+    // The picture scaled to its place in the window, changed where its
+    // colours change, so that a frame copies its changed bands 1:1 instead
+    // of stretching the picture again; the first window column and row of
+    // each picture column and row.
+    HDC scaled_dc_ = nullptr;
+    HBITMAP scaled_dib_ = nullptr;
+    HBITMAP scaled_old_bitmap_ = nullptr;
+    uint32_t* scaled_bits_ = nullptr;
+    ScreenPlace scaled_at_ = {};
+    bool scaled_valid_ = false;
+    std::vector<int> col_first_;
+    std::vector<int> row_first_;
     // The line: its text as drawn (empty for none), its box in the window,
     // its font, and the box's picture.
     std::wstring line_text_;
