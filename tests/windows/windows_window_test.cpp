@@ -120,7 +120,13 @@ Frames stepped_frames(bool windows, const FrameCase& c, const std::string& pictu
     Showing showing(x, windows, c.display, options, picture);
     const auto window = x.wait_for_window(TITLE, 30);
     EXPECT_TRUE(window) << "no window";
-    if (!window) return frames;
+    if (!window) {
+        // What the program said, if it has ended.
+        if (const auto result = showing.ended(5)) {
+            ADD_FAILURE() << "it ended with status " << result->status << ": " << result->out << result->err;
+        }
+        return frames;
+    }
     frames.inside = x.window_rect(*window);
     // A window of the initial size, or the whole screen.
     const bool fullscreen = std::string(c.display) == "fullscreen";
