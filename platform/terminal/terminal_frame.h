@@ -14,6 +14,15 @@
 
 #include "platform/screen/screen.h"
 
+// The frame rate of a terminal showing, and what enters and leaves it:
+// the alternate screen with the cursor hidden and attributes reset; and a
+// cancel that ends any sequence cut short, the end of a synchronized
+// update, attributes reset, the cursor shown, the main screen. The same on
+// every system's terminal.
+constexpr int64_t TERMINAL_FRAME_NS = 1000000000 / 30;
+constexpr char TERMINAL_ENTER[] = "\x1b[?1049h\x1b[?25l\x1b[0m";
+constexpr char TERMINAL_LEAVE[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+
 // The colours a terminal can show: 24-bit colour, or a palette of 256 (the
 // 6 x 6 x 6 cube and the grey ramp are drawn with), 16 or 8 colours.
 enum class TerminalColours { direct, palette256, palette16, palette8 };

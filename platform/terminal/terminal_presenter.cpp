@@ -28,17 +28,11 @@
 
 namespace {
 
-constexpr int64_t FRAME_NS = 1000000000 / 30;
 constexpr int FALLBACK_COLS = 80;
 constexpr int FALLBACK_ROWS = 24;
 // The longest wait for the terminal to take the enter or leave sequence.
 constexpr int CONTROL_WRITE_TIMEOUT_MS = 1000;
 
-// Alternate screen, cursor hidden, attributes reset.
-constexpr char ENTER[] = "\x1b[?1049h\x1b[?25l\x1b[0m";
-// A cancel that ends any sequence cut short, the end of a synchronized
-// update, attributes reset, cursor shown, main screen.
-constexpr char LEAVE[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // What the signal handlers may look at.
 volatile sig_atomic_t terminal_switched = 0;
@@ -118,7 +112,7 @@ public:
         waiting_.clear();
         dropped_ = false;
         terminal_switched = 1;
-        write_control(ENTER, sizeof ENTER - 1);
+        write_control(TERMINAL_ENTER, sizeof TERMINAL_ENTER - 1);
         return true;
     }
 
@@ -174,7 +168,7 @@ public:
     int event_fd() override { return resize_pipe[0]; }
     int write_fd() override { return in_flight() ? (out_fd_ >= 0 ? out_fd_ : STDOUT_FILENO) : -1; }
 
-    int64_t refresh_ns() override { return FRAME_NS; }
+    int64_t refresh_ns() override { return TERMINAL_FRAME_NS; }
 
     // On the last row, over the picture (terminal_frame.cpp).
     bool shows_line() const override { return true; }
@@ -185,12 +179,12 @@ public:
         if (!terminal_switched) {
             return;
         }
-        // A frame still in flight is dropped; the cancel in LEAVE ends any
-        // sequence of it the terminal got only in part.
+        // A frame still in flight is dropped; the cancel in TERMINAL_LEAVE
+        // ends any sequence of it the terminal got only in part.
         pending_.clear();
         pending_at_ = 0;
         waiting_.clear();
-        write_control(LEAVE, sizeof LEAVE - 1);
+        write_control(TERMINAL_LEAVE, sizeof TERMINAL_LEAVE - 1);
         terminal_switched = 0;
         if (resize_pipe[0] >= 0) {
             sigaction(SIGWINCH, &saved_resize_action_, nullptr);
@@ -206,7 +200,7 @@ public:
 
     void emergency_end() override {
         if (terminal_switched) {
-            [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, LEAVE, sizeof LEAVE - 1);
+            [[maybe_unused]] ssize_t ignored = write(STDOUT_FILENO, TERMINAL_LEAVE, sizeof TERMINAL_LEAVE - 1);
             terminal_switched = 0;
         }
     }

@@ -26,12 +26,25 @@ char** windows_start(int argc, wchar_t** wide_argv);
 // windows_start hides it, and what the run wrote on it comes up in a
 // message box at the end instead (windows_messages.cpp).
 bool windows_own_console();
+// Whether a windowed program's text is kept in memory, as it was started
+// with nowhere to show it (no handles, no parent console); and that text,
+// all of it, once the program has written its last (stdout and stderr are
+// closed then).
+bool windows_keeps_text();
+std::string windows_kept_text();
 // The console's output code page as it was before the run. Called at the
 // end of the process and by the signals before the system ends it.
 void windows_restore_console();
 // The status a run that Ctrl-C or Ctrl-Break stopped ends with, as the
 // system's own handling would end it.
 constexpr int WINDOWS_CTRL_C_STATUS = static_cast<int>(0xC000013AU);
+
+// ---- Window (windows_window.cpp) ----
+// Whether the GDI window is being opened, is up or is being taken down. A
+// console event then leaves the end of the process to the main thread
+// (windows_signals.cpp): ended from the event's own thread while the main
+// thread is inside the window system, a process can hang on its way out.
+bool windows_window_in_use();
 
 // ---- Waking (windows_stop.cpp) ----
 // The event that ends any wait of the program at once: a stop, a key from

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Windows' messages: a console program's messages are on its console.
-// Where nobody sees that console (one of its own, hidden), they come up in
-// a message box at the end of the run.
+// Where nobody sees that console (one of its own, hidden), or a windowed
+// program had nowhere to write them (started from Explorer), they come up
+// in a message box at the end of the run.
 #include <windows.h>
 
 #include <cstdio>
@@ -41,6 +42,25 @@ std::vector<std::wstring> console_lines() {
     return lines;
 }
 
+// The lines of the text a windowed program kept, without their line ends.
+std::vector<std::wstring> kept_lines() {
+    std::vector<std::wstring> lines;
+    const std::wstring text = windows_wide(windows_kept_text().c_str());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
+    return lines;
+}
+
 }  // namespace
 
 void host_messages_begin(MessageStream) {}
@@ -49,12 +69,12 @@ void host_messages_begin(MessageStream) {}
 void host_messages_note(const char* const*, const char*) {}
 
 void host_messages_end(int status) {
-    if (!windows_own_console()) {
+    if (!windows_own_console() && !windows_keeps_text()) {
         return;
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    const std::vector<std::wstring> lines = console_lines();
+    const std::vector<std::wstring> lines = windows_own_console() ? console_lines() : kept_lines();
     if (lines.empty()) {
         return;
     }

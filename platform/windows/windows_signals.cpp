@@ -37,9 +37,16 @@ void showing_taken_down() {
 // Runs on a thread of its own, made by the system for each event.
 BOOL WINAPI on_console_event(DWORD event) {
     const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    if (interrupt && windows_window_in_use() && !host_display_showing() && !host_stop_requested()) {
+        // The window being opened or taken down: the main thread ends the
+        // showing as it begins (or goes on to the end of its taking down),
+        // then the process with Ctrl-C's status (host_finish_signal).
+        host_request_stop(static_cast<int>(event) + 1);
+        return TRUE;
+    }
     if (!host_display_showing() || host_stop_requested()) {
-        // The text phase (a window being opened or taken down included), or
-        // a second event: no partial copy stays, and the process ends.
+        // The text phase, or a second event: no partial copy stays, and
+        // the process ends.
         // Ctrl-C and Ctrl-Break end it here with the status Windows' own
         // handling gives them, which not every system's default gives
         // (Wine's ends the process with 0); the console's close and the

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,6 +24,9 @@
 #include "platform/windows/windows_presenters.h"
 
 namespace {
+
+// From the start of a window's opening to the end of its taking down.
+std::atomic<bool> window_in_use{false};
 
 constexpr int INITIAL_WIDTH = 960;
 constexpr int INITIAL_HEIGHT = 720;
@@ -78,6 +82,7 @@ public:
         if (!available()) {
             return false;
         }
+        window_in_use.store(true);
         if (!window_ && !open_window(screen.aspect)) {
             take_down();
             return false;
@@ -239,6 +244,7 @@ private:
         line_box_ = RECT{};
         line_text_.clear();
         laid_out_ = false;
+        window_in_use.store(false);
     }
 
     // The DIB section of the screen's size, every pixel coloured, and the
@@ -676,3 +682,5 @@ private:
 }  // namespace
 
 std::unique_ptr<Presenter> make_gdi_presenter(bool fullscreen) { return std::make_unique<GdiPresenter>(fullscreen); }
+
+bool windows_window_in_use() { return window_in_use.load(); }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The Windows installer in a fresh Wine prefix of its own: /S installs the
-// programs, the samples and worlds, the Start menu entry, the "Open with"
+// programs, the samples and worlds, the folder on the PATH (a prompt then
+// finds the converter by name), the Start menu entry, the "Open with"
 // keys and the uninstall entry (its icon, publisher and address) without a
 // question; the installed player plays the gallery for 2 s and ends with
 // status 0; the installed viewer takes its pace from
 // %APPDATA%\Tintwave\tintwave.ini where there is no file beside it; the
-// uninstaller, also with /S, leaves no file and no key of Tintwave behind.
+// uninstaller, also with /S, leaves no file and no key of Tintwave behind,
+// and no trace of it on the PATH.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const INSTALLED[] = {"tintwave.exe", "tintwave-play.exe", "README.txt", "LICENSE.txt", "uninstall.exe",
+const char* const INSTALLED[] = {"tintwave.exe", "tintwave-play.exe", "tintwave-convert.exe", "README.txt", "LICENSE.txt", "uninstall.exe",
                                  "samples/harbour.lbm", "samples/volcano.lbm", "samples/fairground.lbm",
                                  "samples/lake.bmp", "samples/waterfall.bmp", "samples/valley.json",
                                  "samples/valley_day.json"};
@@ -117,6 +119,13 @@ TEST(WindowsInstaller, InstallsSilentlyPlaysTheGalleryAndUninstallsWithoutATrace
                               "\"URLInfoAbout\"=\"https://tintwave.github.io/\""}) {
         EXPECT_NE(installed_registry.find(value), std::string::npos) << value;
     }
+
+    // The folder on the system's PATH: a prompt finds the converter by name.
+    EXPECT_NE(installed_registry.find(";C:\\\\Program Files\\\\Tintwave\""), std::string::npos)
+        << "not on the PATH";
+    const auto by_name = wine::run({.argv = {"cmd", "/c", "tintwave-convert", "--version"}, .env = prefix.env()});
+    EXPECT_EQ(by_name.status, 0) << by_name.out << by_name.err;
+    EXPECT_EQ(wine::unix_text(by_name.out).rfind("tintwave-convert ", 0), 0u) << by_name.out;
 
     // The Start menu entry's program: the gallery, from the installed samples.
     const auto gallery = wine::run({.argv = {program_dir + "/tintwave-play.exe", "--seconds", "2"},

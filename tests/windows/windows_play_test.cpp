@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // tintwave-play.exe under Wine: --info on the sample scenes and pictures is
 // the Linux build's, word for word; files it cannot read get the Linux
-// build's lines (PNG and GIF one line of their own); and its full-screen
+// build's lines; GIF and PNG pictures, read through Windows' own codecs,
+// get the Linux build's --info; and its full-screen
 // window, stopped with Space, shows a moment of the scene: every range at
 // one time that the stepping model gives, with black bars beside it.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "platform/screen/screen.h"
+#include "tests/convert/convert_support.h"
 #include "tests/play/play_scenes.h"
 #include "tests/support/fixture.h"
 #include "tests/support/process.h"
@@ -49,10 +51,42 @@ TEST(WindowsPlayer, InfoOnTheSamplesIsTheLinuxBuilds) {
     EXPECT_EQ(got.err, "");
 }
 
+// GIF and PNG pictures, read through Windows' own codecs, as the Linux
+// tests' writer (Pillow) makes them: the same --info as the Linux build's.
+// A picture of more than 256 colours, which Linux reduces, is refused.
+TEST(WindowsPlayer, GifAndPngPicturesGetTheLinuxBuildsInfo) {
+    if (!convert_test::have_tools()) GTEST_SKIP() << "Pillow is missing";
+    const std::string dir = process::temp_dir();
+    const convert_test::Source source = convert_test::pattern(40, 30, 200, 5);
+    const convert_test::Source few = convert_test::pattern(16, 8, 4, 6);
+    std::vector<std::string> args = {"--info", "--range", "3-9:12"};
+    for (const char* format : {"gif", "gif-interlaced", "png", "png-trns", "png-rgb", "png-grey"}) {
+        args.push_back(std::string(format) + (std::string(format).rfind("gif", 0) == 0 ? ".gif" : ".png"));
+        convert_test::pillow_encode(source, format, dir + "/" + args.back());
+    }
+    args.push_back("few.png");
+    convert_test::pillow_encode(few, "png", dir + "/few.png");
+    const auto expected = linux_player(args, dir);
+    const auto got = windows_player(args, dir);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    EXPECT_EQ(wine::unix_text(got.out), expected.out);
+    EXPECT_EQ(wine::unix_text(got.err), "");
+    EXPECT_EQ(got.status, 0);
+
+    // Half transparent over black: more than 256 colours.
+    convert_test::pillow_encode(convert_test::pattern(40, 30, 256, 7), "png-rgba", dir + "/many.png");
+    EXPECT_EQ(linux_player({"--info", "many.png"}, dir).status, 0);
+    const auto refused = windows_player({"--info", "many.png"}, dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(wine::unix_text(refused.err),
+              "many.png: the picture has more than 256 colours, and the Windows programs do not reduce colours\n");
+}
+
 TEST(WindowsPlayer, FilesItCannotReadGetTheLinuxBuildsLines) {
     const std::string dir = process::temp_dir();
     fixture::write_file(dir + "/junk.lbm", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'J', 'U', 'N', 'K'});
     fixture::write_file(dir + "/picture.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'});
+    fixture::write_file(dir + "/cut.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H'});
     std::filesystem::create_directory(dir + "/folder");
     struct Case {
         std::vector<std::string> args;
@@ -65,7 +99,9 @@ TEST(WindowsPlayer, FilesItCannotReadGetTheLinuxBuildsLines) {
         {{"--info", "folder"}, true, ""},
         {{"--speed", "9", "junk.lbm"}, true, ""},
         {{"--bogus"}, true, ""},
-        {{"--info", "picture.gif"}, false, "picture.gif: PNG and GIF files are not read by the Windows programs\n"},
+        {{"--info", "picture.gif"}, true, ""},
+        // The system's codec says less than libpng.
+        {{"--info", "cut.png"}, false, "cut.png: PNG: the file could not be read\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -81,6 +117,26 @@ TEST(WindowsPlayer, FilesItCannotReadGetTheLinuxBuildsLines) {
     }
 }
 
+// A windowed program still gives a prompt its text and status: started by
+// a command line of cmd, as a prompt or a batch file starts it, as when
+// started with its output in a pipe.
+TEST(WindowsPlayer, APromptGetsTheTextAndStatusOfTheWindowedPlayer) {
+    const std::string dir = process::temp_dir();
+    std::string program = "Z:" + wine::player_path();
+    std::replace(program.begin(), program.end(), '/', '\\');
+    const std::vector<std::string> cases[] = {{"--version"}, {"--info", "missing.lbm"}, {"--bogus"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        const auto expected = linux_player(args, dir);
+        std::vector<std::string> argv = {"cmd", "/c", program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto got = wine::run({.argv = argv, .cwd = dir});
+        EXPECT_EQ(wine::unix_text(got.out), expected.out);
+        EXPECT_EQ(wine::unix_text(got.err), expected.err);
+        EXPECT_EQ(got.status, expected.status);
+    }
+}
+
 // The help lists what Windows has: the Linux build's help but for the lines
 // of this table (a Linux line, and the Windows build's in its place or
 // nothing).
@@ -91,8 +147,6 @@ TEST(WindowsPlayer, TheHelpIsTheLinuxBuildsButForWhatWindowsHasNot) {
     } differ[] = {
         {"  --root              draw in the window of XSCREENSAVER_WINDOW, or the root window", nullptr},
         {"  --window-id ID      draw in that X window (decimal or 0x hex); no keys then", nullptr},
-        {"TINTWAVE_DISPLAY chooses where: fullscreen (default), window, terminal or none.",
-         "TINTWAVE_DISPLAY chooses where: fullscreen (default), window or none."},
     };
     const std::string dir = process::temp_dir();
     const auto expected = linux_player({"--help"}, dir);
@@ -202,15 +256,34 @@ TEST(WindowsPlayer, AKeysLineShowsAtTheFootOfThePictureForTwoSeconds) {
     const xtest::Rect inside = x.window_rect(*window);
     const ScreenPlace at = fit_picture(inside.width, inside.height, ScreenAspect{2, 3});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // Space stops the picture; + then says the new speed.
+    // Space stops the picture; + then says the new speed. The screen is
+    // watched until the line comes and until it goes again, however slowly
+    // the machine draws.
     ASSERT_TRUE(x.type_keys({"space"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The picture stopped: two looks a moment apart agree.
+    xtest::Image without = x.screenshot(inside);
+    for (int k = 0; k < 50; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        xtest::Image again = x.screenshot(inside);
+        if (again.rgb == without.rgb) break;
+        without = std::move(again);
+    }
     ASSERT_TRUE(x.type_keys({"plus"}));
     const auto shown = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const xtest::Image with_line = x.screenshot(inside);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600) - (std::chrono::steady_clock::now() - shown));
-    const xtest::Image without = x.screenshot(inside);
+    const auto watch = [&](bool line_wanted, double timeout_s) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+        for (;;) {
+            xtest::Image now = x.screenshot(inside);
+            if ((now.rgb != without.rgb) == line_wanted || std::chrono::steady_clock::now() > until) return now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    };
+    const xtest::Image with_line = watch(true, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const xtest::Image gone = watch(false, 10);
+    const auto lasted = std::chrono::steady_clock::now() - shown;
+    EXPECT_EQ(gone.rgb, without.rgb) << "the line stayed, or the picture did not come back as it was";
+    EXPECT_GE(lasted, std::chrono::milliseconds(1900)) << "the line went before 2 s";
     // Where the two differ: the line's box.
     int left = inside.width, right = -1, top = inside.height, bottom = -1;
     long white = 0;

@@ -270,41 +270,74 @@ TEST(WindowsWindow, CtrlCEndsTheShowingAndTheWindowGoes) {
 
 namespace {
 
-// The title of the console window Wine's start makes for the viewer: its
-// path on drive Z:.
-std::string windows_path_title() {
-    std::string path = "Z:" + wine::viewer_path();
+// The title of the console window Wine's start would make for a program:
+// its path on drive Z:.
+std::string windows_path_title(const std::string& program) {
+    std::string path = "Z:" + program;
     for (char& c : path) {
         if (c == '/') c = '\\';
     }
     return path;
 }
 
-// Started with a console of its own, as from Explorer or the Start menu
-// (here by start, which makes one), the program hides that console and a
-// failed run's last line comes up in a message box; the run ends once the
-// box is closed, with its status.
-TEST(WindowsWindow, AFailedRunWithAConsoleOfItsOwnSaysSoInAMessageBox) {
+// Started as from Explorer, "Open with" or the Start menu (here by start,
+// which gives a console program a console of its own and a windowed one
+// none): the viewer, a console program, hides its console; the player, a
+// windowed program, has none to flash up. A failed run's last line comes up
+// in a message box, and the run ends once the box is closed, with its
+// status.
+TEST(WindowsWindow, AFailedRunStartedWithoutAPromptSaysSoInAMessageBox) {
     xtest::XServer x(wine::display());
     ASSERT_TRUE(x.ok());
-    const std::string dir = process::temp_dir();
-    auto run = std::async(std::launch::async, [&] {
-        return wine::run({.argv = {"start", "/wait", "/unix", wine::viewer_path(), "missing-picture.bmp"},
-                          .cwd = dir,
-                          .timeout_s = 60});
-    });
-    const auto box = x.wait_for_window(TITLE, 30);
-    ASSERT_TRUE(box) << "no message box";
-    const xtest::Rect inside = x.window_rect(*box);
-    EXPECT_LT(inside.width, 700) << "a message box, not the picture's window";
-    EXPECT_FALSE(x.window_viewable(windows_path_title())) << "the console is shown";
-    // The box stays until it is closed.
-    EXPECT_EQ(run.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
-    x.close_window(*box);
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "closing the box did not end it";
-    const process::Result result = run.get();
-    EXPECT_EQ(result.status, 1);
-    EXPECT_FALSE(x.window_exists(TITLE));
+    const struct {
+        std::string program;
+        const char* missing;
+        bool console;  // whether start makes it a console (then hidden)
+    } cases[] = {{wine::viewer_path(), "missing-picture.bmp", true}, {wine::player_path(), "missing.lbm", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string dir = process::temp_dir();
+        auto run = std::async(std::launch::async, [&] {
+            return wine::run({.argv = {"start", "/wait", "/unix", c.program, c.missing}, .cwd = dir, .timeout_s = 60});
+        });
+        const auto box = x.wait_for_window(TITLE, 30);
+        ASSERT_TRUE(box) << "no message box";
+        const xtest::Rect inside = x.window_rect(*box);
+        EXPECT_LT(inside.width, 700) << "a message box, not the picture's window";
+        const std::string console = windows_path_title(c.program);
+        EXPECT_FALSE(x.window_viewable(console)) << "the console is shown";
+        if (!c.console) {
+            EXPECT_FALSE(x.window_exists(console)) << "a console was made";
+        }
+        // The box stays until it is closed.
+        EXPECT_EQ(run.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
+        x.close_window(*box);
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "closing the box did not end it";
+        const process::Result result = run.get();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_FALSE(x.window_exists(TITLE));
+    }
+}
+
+// The PE header's subsystem: the player is a windowed program, the viewer
+// a console program, as its text mode needs one.
+TEST(WindowsWindow, ThePlayerIsAWindowedProgramAndTheViewerAConsoleProgram) {
+    const struct {
+        std::string program;
+        int subsystem;  // IMAGE_SUBSYSTEM_WINDOWS_GUI 2, _CUI 3
+    } cases[] = {{wine::player_path(), 2}, {wine::viewer_path(), 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::vector<uint8_t> image = fixture::read_file(c.program);
+        ASSERT_GT(image.size(), 0x40u);
+        const size_t nt = image[0x3C] | image[0x3D] << 8 | image[0x3E] << 16 | static_cast<size_t>(image[0x3F]) << 24;
+        // "PE\0\0", the file header (20 bytes), then the optional header,
+        // whose subsystem is at 68.
+        ASSERT_LT(nt + 24 + 70, image.size());
+        EXPECT_EQ(std::string(image.begin() + static_cast<long>(nt), image.begin() + static_cast<long>(nt) + 4),
+                  std::string("PE\0\0", 4));
+        EXPECT_EQ(image[nt + 24 + 68] | image[nt + 24 + 69] << 8, c.subsystem);
+    }
 }
 
 }  // namespace

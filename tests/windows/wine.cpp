@@ -9,6 +9,12 @@ std::string viewer_path() { return WINDOWS_VIEWER; }
 
 std::string player_path() { return WINDOWS_PLAYER; }
 
+std::string converter_path() { return WINDOWS_CONVERTER; }
+
+std::string program() { return WINE_PROGRAM; }
+
+std::string prefix() { return std::string(WINE_DIR) + "/prefix"; }
+
 std::string display() {
     std::ifstream file(std::string(WINE_DIR) + "/display");
     std::string name;
@@ -18,7 +24,7 @@ std::string display() {
 
 process::Result run(process::Command command) {
     command.argv.insert(command.argv.begin(), WINE_PROGRAM);
-    command.env.try_emplace("WINEPREFIX", std::string(WINE_DIR) + "/prefix");
+    command.env.try_emplace("WINEPREFIX", prefix());
     command.env.try_emplace("DISPLAY", display());
     command.env["WINEDEBUG"] = "-all";
     // No Mono or Gecko to install, and no menu entries on the Linux desktop

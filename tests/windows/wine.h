@@ -14,6 +14,11 @@ namespace wine {
 // The cross-built programs.
 std::string viewer_path();
 std::string player_path();
+std::string converter_path();
+
+// Wine itself, and the test run's prefix.
+std::string program();
+std::string prefix();
 
 // The test run's X server (":N"), where every Wine program's windows go.
 std::string display();

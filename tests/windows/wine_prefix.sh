@@ -12,7 +12,11 @@ action=$1
 dir=$2
 export WINEPREFIX=$dir/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 stop() {
+  # -k only asks the server to end its programs; it ends after them, and
+  # writes the registry into the prefix as it goes, so the prefix is taken
+  # away (or the display ended) only once it is gone.
   wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   if [ -f "$dir/xvfb.pid" ]; then
     # Only the server this script started: a process id may have been
     # given to another program since.
