@@ -168,8 +168,14 @@ function start(made, from, isSaved, shown = false) {
   scrub = firstKey ? firstKey.start : 12 * 3600;
   nameField.value = saveName(made.name, formatSelect.value);
   chooseFormat(made);
-  if (!shown) show(true);
-  else if (made.day) setWorkDay(scrub);
+  if (!shown) {
+    show(true);
+  } else if (made.day) {
+    // A day of modes holds the mode chosen in the list (the first), as it
+    // does after every edit; the file was shown by the day's plan.
+    if (!made.day.timeline) show();
+    setWorkDay(scrub);
+  }
   draw();
   store();
 }

@@ -5,10 +5,11 @@
 // shows it at chosen moments as the studio did, with blend and without,
 // and it opens again the same, as Canvas Cycle JSON and the viewer's BMP
 // do); a colour edit, its undo back to the same pixels, and a reload that
-// keeps the work; day keys saved as a worlds file, which tintwave-export
-// shows at a time of day as the studio did; indexed PNG and GIF with their
-// palettes, and the files the studio refuses, which leave the work as it
-// was.
+// keeps the work; two entries exchanged, the picture and its day as they
+// were; day keys saved as a worlds file, and a Living Worlds Maker file
+// saved as one, which tintwave-export shows at a time of day (in the mode
+// held) as the studio did; indexed PNG and GIF with their palettes, and
+// the files the studio refuses, which leave the work as it was.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -297,6 +298,34 @@ test('on a phone the studio is as wide as the screen, the picture scrolling in i
   await page.browserContext().close();
 });
 
+test('an exchange of two entries remaps the pixels: the picture and the day look the same', async () => {
+  const page = await studio('?studio=samples/valley.json');
+  // Two entries no range of any palette cycles, each used by the picture.
+  const pair = await page.evaluate(() => {
+    const w = window.tintwave.studio.work;
+    const cycled = new Set([w.ranges, ...w.day.palettes.map((p) => p.ranges)].flat().flatMap((r) => r.entries));
+    const used = [...new Set(w.pixels)].filter((e) => !cycled.has(e)).sort((a, b) => a - b);
+    return [used[0], used[used.length - 1]];
+  });
+  const shot = () => shotAt(page, 9 * 3600);
+  const before = await shot();
+  const pixels = () => page.evaluate(() => Array.from(window.tintwave.studio.work.pixels));
+  const indices = await pixels();
+  await page.keyboard.down('Control');
+  for (const entry of pair) {
+    const c = await cell(page, entry);
+    await page.mouse.click(c.x, c.y);
+  }
+  await page.keyboard.up('Control');
+  await page.keyboard.press('x');
+  await page.keyboard.press('Escape');
+  const remapped = await pixels();
+  assert.ok(remapped.some((v, i) => v !== indices[i]), 'the pixels were not remapped');
+  const after = await shot();
+  assert.ok(after.pixels.every((v, i) => v === before.pixels[i]), 'the exchange changed the picture');
+  await page.browserContext().close();
+});
+
 test('day keys saved as a worlds file: tintwave-export at a time of day shows what the studio showed', async () => {
   const dir = tempDir();
   const page = await studio('?studio=samples/harbour.lbm', dir);
@@ -367,6 +396,16 @@ test('a Living Worlds Maker file saved as one plays its modes as before and open
   assert.equal(theirs.status, 0, theirs.err);
   const body = (out) => out.split('\n').slice(1).join('\n');
   assert.equal(body(theirs.out), body(ours.out));
+  // The preview holds the first mode from the opening on: the export of that
+  // mode at a time of day is the studio's canvas then.
+  const mode = await page.evaluate(() => window.tintwave.studio.work.day.modes[0].name);
+  const studioShot = await shotAt(page, 9 * 3600);
+  const png = path.join(dir, 'at-0900.png');
+  const exported = run(EXPORT_PROGRAM, ['--quiet', '--time', '09:00', '--mode', mode, '--seed', '0', file, png]);
+  assert.equal(exported.status, 0, exported.err);
+  const theirsShot = rgbaOf(png).pixels;
+  assert.ok(theirsShot.length === studioShot.pixels.length && theirsShot.every((v, i) => v === studioShot.pixels[i]),
+            `the export of ${mode} at 09:00 differs from the studio`);
   await drop(page, file);
   await page.waitForFunction(() => window.tintwave.studio.work.name === 'valley_again.json');
   assert.deepEqual(await facts(), before);
