@@ -84,6 +84,7 @@ from PIL import Image
 im = Image.open(sys.argv[1]).convert('RGBA')
 sys.stdout.buffer.write(im.size[0].to_bytes(4, 'little') + im.size[1].to_bytes(4, 'little') + im.tobytes())`, png],
   { maxBuffer: 64 << 20 });
+  if (read.status !== 0) throw new Error(`Pillow could not read ${png}: ${read.error || read.stderr}`);
   const bytes = read.stdout;
   return { width: bytes.readUInt32LE(0), height: bytes.readUInt32LE(4), pixels: bytes.subarray(8) };
 }
