@@ -23,6 +23,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A virtual X server on a free display, for the length of the test.
+// -noreset: by default the server resets when its last client goes and
+// turns away one that connects during the reset. DOSBox's SDL opens the
+// display once to see that it is there, closes it and opens it again, and
+// the test's xdotool comes and goes beside it: on a loaded machine the
+// reset fell on DOSBox's second open, and DOSBox ended at start-up.
 class Xvfb {
 public:
     Xvfb() {
@@ -34,8 +39,8 @@ public:
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 2);
             const std::string fd = std::to_string(fds[1]);
-            execl(XVFB_PROGRAM, XVFB_PROGRAM, "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                  "1024x768x24", static_cast<char*>(nullptr));
+            execl(XVFB_PROGRAM, XVFB_PROGRAM, "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen",
+                  "0", "1024x768x24", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -93,12 +98,22 @@ class Window {
 public:
     Window(std::string display, std::string captures) : display_(std::move(display)), captures_(std::move(captures)) {}
 
+    // Waits until DOSBox's window is on the screen and takes the keys. Only
+    // a window shown can take the focus: DOSBox makes its window a moment
+    // before it shows it, a moment that a loaded machine stretches.
     bool find(double timeout_s) {
-        const auto r = xdotool({"search", "--sync", "--class", "dosbox"}, timeout_s);
-        if (r.status != 0 || r.out.empty()) return false;
+        const auto r = xdotool({"search", "--sync", "--onlyvisible", "--class", "dosbox"}, timeout_s);
+        if (r.status != 0 || r.out.empty()) {
+            failure_ = "no window: xdotool search status " + std::to_string(r.status) + " " + r.err;
+            return false;
+        }
         id_ = r.out.substr(0, r.out.find('\n'));
-        return xdotool({"windowfocus", "--sync", id_}, 5).status == 0;
+        const auto focus = xdotool({"windowfocus", "--sync", id_}, 5);
+        if (focus.status != 0) failure_ = "window " + id_ + " not focused: status " + std::to_string(focus.status) + " " + focus.err;
+        return focus.status == 0;
     }
+    // Why find() failed.
+    const std::string& failure() const { return failure_; }
     void key(const std::string& keys) { xdotool({"key", keys}, 5); }
 
     // Ctrl-F5, DOSBox's screenshot key; the image it saved.
@@ -131,6 +146,7 @@ private:
     std::string display_;
     std::string captures_;
     std::string id_;
+    std::string failure_;
 };
 
 // What the screen must show: stored pixel (x, y) on columns 2x and 2x + 1,
@@ -189,10 +205,14 @@ TEST(DosScreen, SteppedShowingInDosBoxScreenshots) {
     const Image second = expected_screen(picture, 1);
     Image shown_first, shown_second, shown_playing;
     bool found = false;
+    std::string not_found;
     const auto drive = [&] {
         Window window(x.display(), session.captures());
         found = window.find(60);  // DOSBox starts slowly on a loaded machine
-        if (!found) return;
+        if (!found) {
+            not_found = window.failure();
+            return;
+        }
         shown_first = wait_for(window, first, 20);
         window.key("s");
         shown_second = wait_for(window, second, 10);
@@ -206,17 +226,11 @@ TEST(DosScreen, SteppedShowingInDosBoxScreenshots) {
         } while ((shown_playing.width != 640 || same(shown_playing, second)) && Clock::now() < deadline);
         window.key("ctrl+c");
     };
-    // DOSBox itself now and then ends at start-up on a loaded machine,
-    // before it has opened its window and before the first program runs;
-    // such a start is tried once more.
-    process::Result result;
-    for (int attempt = 0; attempt < 2 && !found; ++attempt) {
-        std::thread driver(drive);
-        result = session.run(150, x.display());
-        driver.join();
-    }
+    std::thread driver(drive);
+    const process::Result result = session.run(150, x.display());
+    driver.join();
 
-    ASSERT_TRUE(found) << "no DOSBox window (status " << result.status << ", signal " << result.signal
+    ASSERT_TRUE(found) << not_found << " (DOSBox: status " << result.status << ", signal " << result.signal
                        << ")\n" << result.out << result.err;
     EXPECT_TRUE(same(shown_first, first)) << "first picture: " << shown_first.width << "x" << shown_first.height;
     EXPECT_TRUE(same(shown_second, second)) << "after one s";

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+
 #include "tests/play/play_scenes.h"
 #include "tests/terminal/tmux_pane.h"
 
@@ -35,16 +37,40 @@ tmux_pane::PaneRun player_run(const std::vector<std::string>& options) {
 int64_t band_colour(const Screen& shown) { return Pane::at(shown, 0.9, 0.1); }
 uint32_t still_colour(int variant) { return play_test::banded_scene(variant).colour(200); }
 
-// Waits until the whole picture of the scene is drawn (the full height of
-// the pane, whose top and bottom rows come last in a frame).
+// Waits until the whole picture of the scene is drawn: every cell of the
+// pane has its colour, the picture takes the full height, and its band
+// of still colours is the scene's.
 Screen wait_for_scene(const Pane& pane, int variant) {
     Screen shown(0, 0);
     EXPECT_TRUE(wait_until([&] {
         shown = pane.screen();
         const auto box = terminal_model::picture_box(shown);
-        return box.width > 0 && box.height == tmux_pane::ROWS && band_colour(shown) == still_colour(variant);
+        return Pane::drawn_in_full(shown) && box.height == tmux_pane::ROWS &&
+               band_colour(shown) == still_colour(variant);
     })) << pane.text();
     return shown;
+}
+
+// Whether two screens show the same colours in every cell.
+bool same_colours(const Screen& a, const Screen& b) {
+    return a.cells.size() == b.cells.size() &&
+           std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(),
+                      [](const Cell& x, const Cell& y) { return x.top() == y.top() && x.bottom() == y.bottom(); });
+}
+
+// Waits until the picture stands still (two screens 0.6 s apart agree,
+// where a moving scene's fastest band steps twice a second) and gives it.
+Screen still_screen(const Pane& pane) {
+    Screen last = pane.screen();
+    Screen now(0, 0);
+    EXPECT_TRUE(wait_until([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        now = pane.screen();
+        const bool same = same_colours(now, last);
+        last = now;
+        return same;
+    })) << "the picture never stood still";
+    return now;
 }
 
 TEST(PlayTerminal, ShowsThePictureInItsShapeSpaceStopsItNGoesOnEscEnds) {
@@ -58,8 +84,7 @@ TEST(PlayTerminal, ShowsThePictureInItsShapeSpaceStopsItNGoesOnEscEnds) {
     EXPECT_LE(std::abs(2 * box.left + box.width - tmux_pane::COLS), 1);
 
     pane.keys({"Space"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Screen stopped = pane.screen();
+    const Screen stopped = still_screen(pane);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     const Screen later = pane.screen();
     for (size_t k = 0; k < stopped.cells.size(); ++k) {
@@ -115,16 +140,19 @@ std::string last_row(const Screen& shown) {
 }
 
 // While the picture stands still, a key's line shows on the last row,
-// white on black from its first column, for two seconds: B and + say what
-// they set, N the next file's name; then the row is the picture's again,
-// cell for cell.
+// white on black from its first column, and stays: B and + say what they
+// set, N the next file's name; then it goes and the row is the picture's
+// again, cell for cell. The line's two seconds are the showing's own rule,
+// kept exactly on a virtual clock (showing_test.cpp); here, where the
+// player and the test share a machine that may be slow, the line must
+// still be there at a reading that ended less than two seconds after the
+// keys were sent, and go by itself.
 TEST(PlayTerminal, AKeysLineShowsOnTheLastRowForTwoSeconds) {
     REQUIRE_PPMTOILBM();
     Pane pane(player_run({}), false, {});
     wait_for_scene(pane, 0);
     pane.keys({"Space"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Screen stopped = pane.screen();
+    const Screen stopped = still_screen(pane);
     const struct {
         std::vector<std::string> keys;
         std::string line;
@@ -135,24 +163,28 @@ TEST(PlayTerminal, AKeysLineShowsOnTheLastRowForTwoSeconds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
+        // The line's two seconds start when the player takes the last key,
+        // which is no earlier than this.
+        const auto sent = std::chrono::steady_clock::now();
         pane.keys(c.keys);
-        const auto typed = std::chrono::steady_clock::now();
         Screen shown(0, 0);
-        EXPECT_TRUE(wait_until([&] {
+        ASSERT_TRUE(wait_until([&] {
             shown = pane.screen();
             return last_row(shown).rfind(c.line, 0) == 0;
         })) << last_row(shown);
         const Cell& letter = shown.at(1, shown.rows - 1);
         EXPECT_EQ(letter.fg, 0xFFFFFF);
         EXPECT_EQ(letter.bg, 0);
-        std::this_thread::sleep_until(typed + std::chrono::milliseconds(1500));
-        EXPECT_EQ(last_row(pane.screen()).rfind(c.line, 0), 0u) << "gone before two seconds";
-        std::this_thread::sleep_until(typed + std::chrono::milliseconds(2400));
-        const Screen after = pane.screen();
-        for (size_t k = 0; k < after.cells.size(); ++k) {
-            ASSERT_EQ(after.cells[k].top(), stopped.cells[k].top()) << "cell " << k;
-            ASSERT_EQ(after.cells[k].bottom(), stopped.cells[k].bottom()) << "cell " << k;
+        std::this_thread::sleep_until(sent + std::chrono::milliseconds(1500));
+        const std::string later = last_row(pane.screen());
+        if (std::chrono::steady_clock::now() < sent + std::chrono::seconds(2)) {
+            EXPECT_EQ(later.rfind(c.line, 0), 0u) << "gone before two seconds: " << later;
         }
+        Screen after(0, 0);
+        EXPECT_TRUE(wait_until([&] {
+            after = pane.screen();
+            return same_colours(after, stopped);
+        })) << "the line did not go, or left the last row changed: " << last_row(after);
     }
     pane.keys({"b"});
     EXPECT_TRUE(wait_until([&] { return last_row(pane.screen()).rfind(" blend on ", 0) == 0; }));
@@ -200,11 +232,12 @@ TEST(PlayTerminal, AWorldAtChosenTimesOfDay) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.moved);
         pane.keys(step.keys);
-        // The line has gone from the last row, the picture stands still.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2400));
-        EXPECT_FALSE(scene.times_of_day(day_seen(pane.screen(), scene), first.front() + step.moved,
-                                        first.back() + step.moved)
-                         .empty());
+        // The picture comes to the moment the keys moved it to.
+        EXPECT_TRUE(wait_until([&] {
+            return !scene.times_of_day(day_seen(pane.screen(), scene), first.front() + step.moved,
+                                       first.back() + step.moved)
+                        .empty();
+        }));
     }
     pane.keys({"q"});
     EXPECT_EQ(pane.status(), 0);

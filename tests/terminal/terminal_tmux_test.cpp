@@ -59,12 +59,14 @@ TEST(TerminalShowing, StepModeShowsThePictureAndSStepsOnlyTheCycledColours) {
     const Screen before = pane.picture();
     expect_picture(before, quadrants::colour(250), quadrants::colour(251));
 
-    // One forward step: every cycled index takes the colour of the next.
+    // One forward step: every cycled index takes the colour of the next
+    // (both cycled blocks, which the frame may bring one at a time).
     pane.keys({"s"});
     Screen after(0, 0);
     EXPECT_TRUE(wait_until([&] {
         after = pane.screen();
-        return Pane::at(after, 0.75, 0.25) == quadrants::colour(251);
+        return Pane::at(after, 0.75, 0.25) == quadrants::colour(251) &&
+               Pane::at(after, 0.25, 0.75) == quadrants::colour(252);
     }));
     expect_picture(after, quadrants::colour(251), quadrants::colour(252));
     for (size_t k = 0; k < before.cells.size(); ++k) {

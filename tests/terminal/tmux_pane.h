@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -128,10 +130,16 @@ public:
         while (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
     }
+    // What the pane shows now: its size and its cells from one turn of the
+    // server, so that a resize cannot fall between them; one client a
+    // reading keeps a wait's readings close together on a loaded machine.
     Screen screen() const {
-        const int cols = std::stoi(query("#{pane_width}"));
-        const int rows = std::stoi(query("#{pane_height}"));
-        return terminal_model::parse_capture(tmux({"capture-pane", "-e", "-p", "-N"}).out, cols, rows);
+        const std::string out =
+            tmux({"display-message", "-p", "#{pane_width} #{pane_height}", ";", "capture-pane", "-e", "-p", "-N"}).out;
+        const size_t size_end = out.find('\n');
+        int cols = 0, rows = 0;
+        if (size_end == std::string::npos || std::sscanf(out.c_str(), "%d %d", &cols, &rows) != 2) return Screen(0, 0);
+        return terminal_model::parse_capture(out.substr(size_end + 1), cols, rows);
     }
     std::string text() const { return tmux({"capture-pane", "-p"}).out; }
     void keys(const std::vector<std::string>& keys) const {
@@ -143,21 +151,32 @@ public:
     bool has(const std::string& name) const { return std::filesystem::exists(dir_ + "/" + name); }
     pid_t pid() const { return static_cast<pid_t>(std::stol(file("pid"))); }
 
-    // Waits until the pane shows a picture whose top-left block is as the
-    // file gives it, and returns it.
+    // Whether every cell has a colour of its own: over the cleared screen,
+    // a first frame drawn to its end. A frame reaches tmux in pieces, and a
+    // reading may come between them.
+    static bool drawn_in_full(const Screen& shown) {
+        return !shown.cells.empty() && std::all_of(shown.cells.begin(), shown.cells.end(), [](const auto& cell) {
+            return cell.bg != terminal_model::DEFAULT_COLOUR;
+        });
+    }
+
+    // Waits until the pane shows a whole picture whose top-left block is as
+    // the file gives it, and returns it.
     Screen picture() const {
         Screen shown(0, 0);
         const bool shows = wait_until([&] {
             shown = screen();
             const auto box = terminal_model::picture_box(shown);
-            return box.width > 0 && at(shown, 0.25, 0.25) == quadrants::RED;
+            return drawn_in_full(shown) && box.width > 0 && at(shown, 0.25, 0.25) == quadrants::RED;
         });
         EXPECT_TRUE(shows) << text();
         return shown;
     }
-    // The colour at a fraction of the picture's box across and down.
+    // The colour at a fraction of the picture's box across and down; the
+    // default colour where there is no picture.
     static int64_t at(const Screen& shown, double across, double down) {
         const auto box = terminal_model::picture_box(shown);
+        if (box.width == 0) return terminal_model::DEFAULT_COLOUR;
         return shown.at(box.left + static_cast<int>(across * box.width), box.top + static_cast<int>(down * box.height)).top();
     }
 
