@@ -24,10 +24,7 @@ using tmux_pane::PaneRun;
 
 // The viewer under Wine, in the test run's prefix, with the options.
 PaneRun windows_viewer(const std::vector<std::string>& options) {
-    // The run's display too: a Wine program that starts the prefix's
-    // desktop binds it to its own display, and every window of the run
-    // goes there.
-    std::vector<std::string> args = {"WINEPREFIX=" + wine::prefix(), "DISPLAY=" + wine::display(), "WINEDEBUG=-all",
+    std::vector<std::string> args = {"WINEPREFIX=" + wine::prefix(), "WINEDEBUG=-all",
                                      "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", wine::program(),
                                      wine::viewer_path()};
     args.insert(args.end(), options.begin(), options.end());
