@@ -36,7 +36,9 @@ PaneRun windows_viewer(const std::vector<std::string>& options) {
 // colour across the pane would be (empty: nothing).
 std::string not_drawn(const terminal_model::Screen& shown) {
     const terminal_model::Box box = terminal_model::picture_box(shown);
-    if (box.width != shown.cols || box.height < shown.rows - 3) {
+    // Across the pane, and most of its height (Wine's console may have
+    // scrolled a row of it away).
+    if (box.width != shown.cols || box.height * 4 < shown.rows * 3) {
         return "the picture's box is " + std::to_string(box.width) + " x " + std::to_string(box.height);
     }
     long blocks = 0;
