@@ -10,7 +10,7 @@
 // readers' own rules (formats/decoded_picture.h). They were chosen over the
 // browser's DecompressionStream under a PNG reader of our own because GIF
 // needs its LZW decoder anyway, and both are small, widely used and kept.
-import { loadScript } from './page_scenes.js';
+import { loadScript } from './page_scripts.js';
 
 const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 let fastPng = null;

@@ -244,22 +244,9 @@ export function linkCommandLine(params) {
   return words.filter(Boolean).join(' ');
 }
 
-// A classic script added to the page once, when a room first needs it.
-const scripts = new Map();
-export function loadScript(src) {
-  if (!scripts.has(src)) {
-    const loading = new Promise((resolve, reject) => {
-      const script = document.createElement('script');
-      script.src = src;
-      script.onload = resolve;
-      script.onerror = () => { script.remove(); reject(new Error('The page cannot load ' + src + '.')); };
-      document.head.append(script);
-    });
-    scripts.set(src, loading);
-    loading.catch(() => scripts.delete(src));
-  }
-  return scripts.get(src);
-}
+// The rooms take the script loader from here, with the rest of the page's
+// shared calls.
+export { loadScript } from './page_scripts.js';
 
 // The page's own samples, fetched once each; every call gets a copy of the
 // bytes of its own, since opening a scene hands its bytes to the worker.
