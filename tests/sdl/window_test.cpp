@@ -368,6 +368,9 @@ TEST(WindowTerminal, CtrlCInTheTerminalEndsTheShowingByTheSignalAndLeavesTheTerm
         execve(argv[0], argv, environment.envp());
         _exit(127);
     }
+    // The terminal's output is drained without waiting on it, so that the
+    // deadline below holds even if the program goes on running.
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     const bool window_shown = x.wait_for_window(TITLE, 20).has_value();
     const char ctrl_c = 0x03;
     EXPECT_EQ(write(master, &ctrl_c, 1), 1);
