@@ -43,6 +43,22 @@ const wchar_t CLASS_NAME[] = L"TintwaveScreen";
 const DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
 const DWORD FULLSCREEN_STYLE = WS_POPUP;
 
+// A 32-bit DIB of width x height with its top row first, as the picture,
+// its scaled copy and the line's box are all kept; its pixels in bits.
+HBITMAP make_top_down_dib(HDC dc, int width, int height, uint32_t** bits) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    const HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    *bits = static_cast<uint32_t*>(pixels);
+    return dib;
+}
+
 struct Run {
     int32_t y;
     int32_t x;
@@ -277,19 +293,10 @@ private:
                 DeleteObject(dib_);
                 dib_ = nullptr;
             }
-            BITMAPINFO info = {};
-            info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = screen.width;
-            info.bmiHeader.biHeight = -screen.height;  // top row first
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            void* bits = nullptr;
-            dib_ = CreateDIBSection(memory_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            dib_ = make_top_down_dib(memory_dc_, screen.width, screen.height, &bits_);
             if (!dib_) {
                 return false;
             }
-            bits_ = static_cast<uint32_t*>(bits);
             old_bitmap_ = static_cast<HBITMAP>(SelectObject(memory_dc_, dib_));
             width_ = screen.width;
             height_ = screen.height;
@@ -411,19 +418,10 @@ private:
                 scaled_dib_ = nullptr;
                 scaled_bits_ = nullptr;
             }
-            BITMAPINFO info = {};
-            info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = at.width;
-            info.bmiHeader.biHeight = -at.height;
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            void* bits = nullptr;
-            scaled_dib_ = CreateDIBSection(scaled_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            scaled_dib_ = make_top_down_dib(scaled_dc_, at.width, at.height, &scaled_bits_);
             if (!scaled_dib_) {
                 return false;
             }
-            scaled_bits_ = static_cast<uint32_t*>(bits);
             scaled_old_bitmap_ = static_cast<HBITMAP>(SelectObject(scaled_dc_, scaled_dib_));
         }
         scaled_at_ = at;
@@ -546,22 +544,15 @@ private:
                 DeleteObject(line_dib_);
                 line_dib_ = nullptr;
             }
-            BITMAPINFO info = {};
-            info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = std::max(box_width, line_width_);
-            info.bmiHeader.biHeight = -std::max(box_height, line_height_);
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            void* bits = nullptr;
-            line_dib_ = CreateDIBSection(line_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            const int width = std::max(box_width, line_width_);
+            const int height = std::max(box_height, line_height_);
+            line_dib_ = make_top_down_dib(line_dc_, width, height, &line_bits_);
             if (!line_dib_) {
                 SelectObject(line_dc_, old_font);
                 return RECT{};
             }
-            line_bits_ = static_cast<uint32_t*>(bits);
-            line_width_ = static_cast<int>(info.bmiHeader.biWidth);
-            line_height_ = static_cast<int>(-info.bmiHeader.biHeight);
+            line_width_ = width;
+            line_height_ = height;
             line_old_bitmap_ = static_cast<HBITMAP>(SelectObject(line_dc_, line_dib_));
         }
         // The picture under the box, as the window shows it.
