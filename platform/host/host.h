@@ -160,9 +160,9 @@ void host_pump_stdin();
 // Called by the seam.
 bool host_stdin_ended();
 // Each system's: raw, echo-free input on a terminal standard input; nested
-// calls count (nothing to set on Windows, whose console is read key by key
-// in any mode). Called by the seam (the viewer's key waits) and the display
-// (a showing).
+// calls count (Windows reads its console key by key in any mode, and only
+// starts taking the console's input). Called by the seam (the viewer's key
+// waits) and the display (a showing).
 void host_tty_raw_begin();
 void host_tty_raw_end();
 bool host_stdin_is_tty();

@@ -112,6 +112,14 @@ void windows_start_input() {
     const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     input_console = handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+    if (input_console) {
+        // Asked of the console now, and answered before the reader thread
+        // runs: Wine's console, standing on a Unix terminal, sets that
+        // terminal raw and echo-free only once its input is first asked
+        // for, and until then the terminal echoes a key over the showing.
+        DWORD waiting = 0;
+        GetNumberOfConsoleInputEvents(handle, &waiting);
+    }
     const HANDLE thread = handle && handle != INVALID_HANDLE_VALUE
                               ? CreateThread(nullptr, 0, read_input, handle, 0, nullptr)
                               : nullptr;
@@ -156,7 +164,8 @@ bool host_stdin_ended() {
     return ended;
 }
 
-// A console is read key by key in any mode; there is no terminal to set.
-void host_tty_raw_begin() {}
+// A console is read key by key in any mode; there is no terminal to set,
+// but its input is taken from here on, before the showing draws.
+void host_tty_raw_begin() { windows_start_input(); }
 
 void host_tty_raw_end() {}

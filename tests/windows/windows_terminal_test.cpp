@@ -69,7 +69,8 @@ TEST(WindowsTerminal, TheShowingDrawsInTheTerminalStepsAndGivesItBack) {
             return false;
         },
         20))
-        << "the step did not show";
+        << "the step did not show (" << not_drawn(stepped) << "):\n"
+        << windows.text();
     windows.keys({"q"});
     Pane linux({"-k"});
     linux.picture();
