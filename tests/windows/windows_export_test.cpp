@@ -38,6 +38,10 @@ TEST(WindowsExport, WritesTheLinuxBuildsFramesAndWords) {
         for (const char* sample : {"waterfall.bmp", "harbour.lbm", "valley.json"}) {
             fs::copy_file(std::string(SAMPLES_DIR) + "/" + sample, dir + "/" + sample);
         }
+        // An IFF file cut short: refused once the output is made.
+        std::vector<uint8_t> cut = fixture::read_file(dir + "/harbour.lbm");
+        cut.resize(200);
+        fixture::write_file(dir + "/cut.lbm", cut);
     }
     enum class Kind { gif, png, same };  // compared as frames, as a picture, or by words alone
     const struct {
@@ -55,6 +59,7 @@ TEST(WindowsExport, WritesTheLinuxBuildsFramesAndWords) {
         {{"waterfall.bmp", "waterfall.gif"}, nullptr, Kind::same},  // never overwrites
         {{"--fps", "60", "--blend", "harbour.lbm", "x.gif"}, nullptr, Kind::same},
         {{"missing.lbm", "x.gif"}, nullptr, Kind::same},
+        {{"cut.lbm", "x.gif"}, nullptr, Kind::same},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -80,6 +85,7 @@ TEST(WindowsExport, WritesTheLinuxBuildsFramesAndWords) {
         EXPECT_LT(ratio, 1.15);
         EXPECT_GT(ratio, 0.85);
     }
+    EXPECT_FALSE(fs::exists(windows_dir + "/x.gif"));  // no file left by a refusal
     // WebP and video: one line, the status of a refusal, no file.
     const struct {
         const char* output;
