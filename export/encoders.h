@@ -20,7 +20,7 @@ struct Written {
 };
 
 // Each build gives its own: encode_gif.cpp (Linux, on several threads)
-// or encode_gif_one_thread.cpp (Windows), both on gif_plan.h.
+// or encode_gif_batches.cpp (Windows), both on gif_plan.h.
 Written write_gif(const Animation& animation, FILE* out, const Progress& progress);
 // Whether this build writes animated WebP (libwebp: Linux's build only;
 // encode_webp_none.cpp says no).

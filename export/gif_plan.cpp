@@ -196,7 +196,8 @@ Planner GifPlan::planner(const std::vector<int64_t>& starts) const {
     return Planner(animation_, true, &starts, count_ > 1);
 }
 
-std::vector<uint8_t> GifPlan::coded(Job* job) const {
+// The image's rectangle, and its codings that fit, each stored.
+void GifPlan::store(Job* job, Stored* stored) const {
     if (job->frame.fit_to_carried) fit_rectangle(job);
     const GifFrame& frame = job->frame;
     const scene::Palette& colours = job->colours;
@@ -244,18 +245,61 @@ std::vector<uint8_t> GifPlan::coded(Job* job) const {
         }
     }
     if (codings.empty() || own_smaller) codings.push_back(own);
+    // Stored in place: each image points into its coding's table and its
+    // pixels.
+    stored->codings = std::move(codings);
+    stored->pixels.resize(stored->codings.size());
+    stored->images.resize(stored->codings.size());
+    for (size_t k = 0; k < stored->codings.size(); ++k) {
+        store(*job, stored->codings[k], &stored->pixels[k], &stored->images[k]);
+    }
+}
+
+namespace {
+
+// The smallest of one image's codings; empty when one failed.
+std::vector<uint8_t> smallest(std::vector<std::vector<uint8_t>>::iterator from, size_t count) {
     std::vector<uint8_t> best;
-    for (const Coding& coding : codings) {
-        std::vector<uint8_t> bytes = coded(*job, coding);
-        if (bytes.empty()) return {};
-        if (best.empty() || bytes.size() < best.size()) best = std::move(bytes);
+    for (size_t k = 0; k < count; ++k, ++from) {
+        if (from->empty()) return {};
+        if (best.empty() || from->size() < best.size()) best = std::move(*from);
     }
     return best;
 }
 
-// The image's stored values in one coding, and its blocks as the system's
-// writer codes them.
-std::vector<uint8_t> GifPlan::coded(const Job& job, const Coding& coding) const {
+}  // namespace
+
+std::vector<uint8_t> GifPlan::coded(Job* job) const {
+    Stored stored;
+    store(job, &stored);
+    std::vector<std::vector<uint8_t>> blocks;
+    for (const gif::StoredImage& image : stored.images) {
+        blocks.push_back(gif::image_blocks(image, animation_.width, animation_.height, global_));
+    }
+    return smallest(blocks.begin(), blocks.size());
+}
+
+std::vector<std::vector<uint8_t>> GifPlan::coded(std::vector<Job>* jobs) const {
+    std::vector<Stored> stored(jobs->size());
+    std::vector<gif::StoredImage> images;
+    for (size_t j = 0; j < jobs->size(); ++j) {
+        store(&(*jobs)[j], &stored[j]);
+        images.insert(images.end(), stored[j].images.begin(), stored[j].images.end());
+    }
+    std::vector<std::vector<uint8_t>> blocks = gif::images_blocks(images, animation_.width, animation_.height, global_);
+    std::vector<std::vector<uint8_t>> best;
+    auto from = blocks.begin();
+    for (const Stored& one : stored) {
+        best.push_back(smallest(from, one.images.size()));
+        from += static_cast<std::ptrdiff_t>(one.images.size());
+    }
+    return best;
+}
+
+// The image's stored values in one coding, as the system's writer takes
+// them.
+void GifPlan::store(const Job& job, const Coding& coding, std::vector<uint8_t>* stored_pixels,
+                    gif::StoredImage* stored) const {
     GifFrame frame = job.frame;
     const Image& image = job.screen->image();
     if (coding.transparent == gif::NO_TRANSPARENT && !frame.full) {
@@ -265,7 +309,8 @@ std::vector<uint8_t> GifPlan::coded(const Job& job, const Coding& coding) const 
     }
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::vector<uint8_t>& pixels = *stored_pixels;
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = image.indices.data() + static_cast<size_t>(frame.top + y) * image.width + frame.left;
         uint8_t* line = pixels.data() + static_cast<size_t>(y) * width;
@@ -280,17 +325,15 @@ std::vector<uint8_t> GifPlan::coded(const Job& job, const Coding& coding) const 
             }
         }
     }
-    gif::StoredImage stored;
-    stored.left = frame.left;
-    stored.top = frame.top;
-    stored.width = width;
-    stored.height = height;
-    stored.table = coding.table.empty() ? nullptr : &coding.table;
-    stored.transparent = coding.transparent;
-    stored.dispose_previous = job.frame.dispose_previous;
-    stored.delay = static_cast<int>(std::min<int64_t>(job.delay, 65535));
-    stored.pixels = pixels.data();
-    return gif::image_blocks(stored, animation_.width, animation_.height, global_);
+    stored->left = frame.left;
+    stored->top = frame.top;
+    stored->width = width;
+    stored->height = height;
+    stored->table = coding.table.empty() ? nullptr : &coding.table;
+    stored->transparent = coding.transparent;
+    stored->dispose_previous = job.frame.dispose_previous;
+    stored->delay = static_cast<int>(std::min<int64_t>(job.delay, 65535));
+    stored->pixels = pixels.data();
 }
 
 // Whether the global table holds the colours of all these indices.

@@ -139,10 +139,20 @@ public:
     // One image's blocks in the smallest of the codings that fit; empty
     // when the coder fails. Safe from several threads at once.
     std::vector<uint8_t> coded(Job* job) const;
+    // The same for several images, their codings given to the system's
+    // writer at once (gif::images_blocks), in order.
+    std::vector<std::vector<uint8_t>> coded(std::vector<Job>* jobs) const;
 
 private:
     struct Coding;
-    std::vector<uint8_t> coded(const Job& job, const Coding& coding) const;
+    // An image's codings that fit, each as stored, for the writer.
+    struct Stored {
+        std::vector<Coding> codings;
+        std::vector<std::vector<uint8_t>> pixels;
+        std::vector<gif::StoredImage> images;
+    };
+    void store(Job* job, Stored* stored) const;
+    void store(const Job& job, const Coding& coding, std::vector<uint8_t>* pixels, gif::StoredImage* image) const;
     bool in_global(const std::array<bool, 256>& indices, const scene::Palette& colours) const;
     Coding global_coding(const GifFrame& frame, const scene::Palette& colours) const;
 

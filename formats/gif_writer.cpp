@@ -99,4 +99,11 @@ std::vector<uint8_t> image_blocks(const StoredImage& image, int width, int heigh
     return memory.close(false, ok);
 }
 
+std::vector<std::vector<uint8_t>> images_blocks(const std::vector<StoredImage>& images, int width, int height,
+                                                const Table& global) {
+    std::vector<std::vector<uint8_t>> blocks;
+    for (const StoredImage& image : images) blocks.push_back(image_blocks(image, width, height, global));
+    return blocks;
+}
+
 }  // namespace gif

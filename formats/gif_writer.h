@@ -42,6 +42,13 @@ std::vector<uint8_t> file_start(int width, int height, const Table& global, bool
 // coder fails.
 std::vector<uint8_t> image_blocks(const StoredImage& image, int width, int height, const Table& global);
 
+// Several images' blocks, each as image_blocks codes it, in order (an
+// empty entry where the coder fails): Linux codes them one after another
+// (its export tool codes on threads of its own), Windows on several
+// threads.
+std::vector<std::vector<uint8_t>> images_blocks(const std::vector<StoredImage>& images, int width, int height,
+                                                const Table& global);
+
 // The byte that ends the file.
 constexpr uint8_t FILE_END = 0x3B;
 

@@ -9,8 +9,15 @@
 // through the encoder alone would have no delays, no loop and no
 // rectangles; the file's screen, tables, loop extension, control extensions
 // and descriptors are therefore the export tool's, and only the coded pixels
-// are taken from the encoder's file of one image.
+// are taken from the encoder's file of one image. Under Wine the encoder
+// looks each code up in the whole of its code table (a fifth of a second
+// for a 640 x 400 image), so several images are coded at once, on threads
+// of their own, each with its own factory in the process's shared
+// apartment.
 #include "formats/gif_writer.h"
+
+#include <algorithm>
+#include <atomic>
 
 #include "platform/windows/windows_wic.h"
 
@@ -103,11 +110,15 @@ std::vector<uint8_t> file_start(int width, int height, const Table& global, bool
     return bytes;
 }
 
-std::vector<uint8_t> image_blocks(const StoredImage& image, int, int, const Table& global) {
+namespace {
+
+// The image's blocks, its pixels coded through the factory given (null:
+// the program's one).
+std::vector<uint8_t> blocks_of(const StoredImage& image, const Table& global, IWICImagingFactory* through) {
     const Table& table = image.table ? *image.table : global;
     if (table.empty() || table.size() > 256 || image.width <= 0 || image.height <= 0) return {};
-    const std::vector<uint8_t> coded =
-        coded_pixels(wic::encode_indexed(GUID_ContainerFormatGif, image.width, image.height, table, image.pixels));
+    const std::vector<uint8_t> coded = coded_pixels(
+        wic::encode_indexed(GUID_ContainerFormatGif, image.width, image.height, table, image.pixels, through));
     if (coded.empty()) return {};
     // The graphic control extension: its disposal (3: back to the canvas
     // before it; 1: left in place), no user input, the transparent flag,
@@ -128,6 +139,65 @@ std::vector<uint8_t> image_blocks(const StoredImage& image, int, int, const Tabl
     if (image.table) put_table(&bytes, *image.table);
     bytes.insert(bytes.end(), coded.begin(), coded.end());
     return bytes;
+}
+
+// Images shared out among threads: each takes the next one not taken.
+struct Shared {
+    const std::vector<StoredImage>* images = nullptr;
+    const Table* global = nullptr;
+    std::vector<std::vector<uint8_t>>* blocks = nullptr;
+    std::atomic<size_t> next{0};
+};
+
+DWORD WINAPI code_images(void* context) {
+    Shared& shared = *static_cast<Shared*>(context);
+    // A thread of its own joins the shared apartment; the program's thread
+    // keeps the one it has, and its factory is made there.
+    const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    IWICImagingFactory* made = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&made)))) {
+        made = nullptr;
+    }
+    for (size_t i = shared.next++; made && i < shared.images->size(); i = shared.next++) {
+        (*shared.blocks)[i] = blocks_of((*shared.images)[i], *shared.global, made);
+    }
+    if (made) made->Release();
+    if (SUCCEEDED(joined)) CoUninitialize();
+    return 0;
+}
+
+}  // namespace
+
+std::vector<uint8_t> image_blocks(const StoredImage& image, int, int, const Table& global) {
+    return blocks_of(image, global, nullptr);
+}
+
+std::vector<std::vector<uint8_t>> images_blocks(const std::vector<StoredImage>& images, int, int,
+                                                const Table& global) {
+    std::vector<std::vector<uint8_t>> blocks(images.size());
+    Shared shared;
+    shared.images = &images;
+    shared.global = &global;
+    shared.blocks = &blocks;
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const size_t threads = std::min<size_t>({images.size(), std::max<DWORD>(system.dwNumberOfProcessors, 1), 16});
+    std::vector<HANDLE> started;
+    for (size_t t = 1; t < threads; ++t) {
+        const HANDLE thread = CreateThread(nullptr, 0, code_images, &shared, 0, nullptr);
+        if (thread) started.push_back(thread);
+    }
+    // The program's thread codes too, and what a thread could not code for
+    // want of a factory is coded here.
+    code_images(&shared);
+    for (const HANDLE thread : started) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        if (blocks[i].empty()) blocks[i] = blocks_of(images[i], global, nullptr);
+    }
+    return blocks;
 }
 
 }  // namespace gif

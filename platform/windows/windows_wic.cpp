@@ -18,8 +18,9 @@ IWICImagingFactory* factory() {
 }
 
 std::vector<uint8_t> encode_indexed(const GUID& container, int width, int height,
-                                    const std::vector<scene::Rgb>& palette, const uint8_t* pixels) {
-    IWICImagingFactory* made = factory();
+                                    const std::vector<scene::Rgb>& palette, const uint8_t* pixels,
+                                    IWICImagingFactory* through) {
+    IWICImagingFactory* made = through ? through : factory();
     if (!made || width <= 0 || height <= 0 || palette.empty() || palette.size() > 256) return {};
     Com<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()))) return {};

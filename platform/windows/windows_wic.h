@@ -42,9 +42,11 @@ IWICImagingFactory* factory();
 // A file of the container format (GUID_ContainerFormatGif or ...Png)
 // holding one picture of width x height stored values, row by row from the
 // top, into the palette (1 to 256 colours), as the system's encoder writes
-// it; empty when the encoder refuses it.
+// it, through the factory given (null: the program's one); empty when the
+// encoder refuses it.
 std::vector<uint8_t> encode_indexed(const GUID& container, int width, int height,
-                                    const std::vector<scene::Rgb>& palette, const uint8_t* pixels);
+                                    const std::vector<scene::Rgb>& palette, const uint8_t* pixels,
+                                    IWICImagingFactory* through = nullptr);
 
 }  // namespace wic
 
