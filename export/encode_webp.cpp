@@ -8,6 +8,8 @@
 
 namespace exporter {
 
+bool writes_webp() { return true; }
+
 Written write_webp(const Animation& animation, FILE* out, const Progress& progress) {
     Written result;
     const int width = animation.width;

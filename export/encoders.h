@@ -19,7 +19,12 @@ struct Written {
     bool raised_delays = false;  // GIF: delays under 2/100 s raised to 2
 };
 
+// Each build gives its own: encode_gif.cpp (Linux, on several threads)
+// or encode_gif_one_thread.cpp (Windows), both on gif_plan.h.
 Written write_gif(const Animation& animation, FILE* out, const Progress& progress);
+// Whether this build writes animated WebP (libwebp: Linux's build only;
+// encode_webp_none.cpp says no).
+bool writes_webp();
 Written write_webp(const Animation& animation, FILE* out, const Progress& progress);
 // Frame number `frame`, counted round the animation.
 Written write_png(const Animation& animation, size_t frame, FILE* out);

@@ -75,11 +75,17 @@ void print_usage() {
         "Tintwave's own pictures as Tintwave shows them, every other file the player\n"
         "opens (IFF ILBM/PBM, Canvas Cycle JSON, GIF, PNG, BMP) as the player shows it.\n"
         "The extension of OUTPUT picks the format:\n"
-        "  .gif   animated GIF, loops for ever\n"
-        "  .webp  animated WebP, lossless, loops for ever\n"
-        "  .png   one still frame\n"
-        "  .mp4   H.264 video (needs ffmpeg)\n"
-        "  .webm  VP9 video (needs ffmpeg)\n"
+        "  .gif   animated GIF, loops for ever\n");
+    // What this build writes: WebP where it has libwebp, video where the
+    // system starts ffmpeg.
+    if (writes_webp()) std::printf("  .webp  animated WebP, lossless, loops for ever\n");
+    std::printf("  .png   one still frame\n");
+    if (host_starts_programs()) {
+        std::printf(
+            "  .mp4   H.264 video (needs ffmpeg)\n"
+            "  .webm  VP9 video (needs ffmpeg)\n");
+    }
+    std::printf(
         "Options of the viewer, with the same meaning, for Tintwave's pictures:\n"
         "  -b  -c number  -f  -l  -n  -r  -s\n"
         "  --aspect    4:3 as on the monitor: rows repeated, 640 x 400 becomes 640 x 480\n"
@@ -93,9 +99,12 @@ void print_usage() {
         "  --max-loop L      hold one whole period when the scene repeats within L s (default 60;\n"
         "                    above 0, at most 600)\n"
         "  --seconds S       otherwise S seconds (default 10; above 0, at most 600); when given,\n"
-        "                    S seconds in any case\n"
-        "  --fps N           frames a second of a video (default 60) or of a blend (default 50),\n"
-        "                    1 to 120 (at most 50 for .gif)\n"
+        "                    S seconds in any case\n");
+    std::printf(host_starts_programs()
+                    ? "  --fps N           frames a second of a video (default 60) or of a blend (default 50),\n"
+                      "                    1 to 120 (at most 50 for .gif)\n"
+                    : "  --fps N           frames a second of a blend (default 50), 1 to 50\n");
+    std::printf(
         "For scenes that follow the time of day (worlds and Living Worlds Maker files):\n"
         "  --time HH:MM[:SS]  the time of day of the first frame (default: the local time)\n"
         "  --day-length D    a whole day in D seconds, 1 to 86400 (default 86400); without\n"
@@ -506,9 +515,10 @@ int host_main(int argc, char** argv) {
         case ProgramSearch::missing:
             fail("ffmpeg not found: install it to write .mp4 or .webm files");
         case ProgramSearch::not_here:
-            fail(".mp4 and .webm files are not written on this system");
+            fail(".mp4 and .webm files are not written on this system, only on Linux");
         }
     }
+    if (format == Format::webp && !writes_webp()) fail(".webp files are not written on this system, only on Linux");
 
     // Created the way the viewer's -w creates its copy; every early end
     // from here on removes it.

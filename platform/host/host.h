@@ -270,6 +270,10 @@ enum class ProgramSearch {
     missing,   // not on the search path
     not_here,  // this system starts no programs for the tools (Windows)
 };
+// Whether this system starts programs for the tools at all (Linux: yes;
+// Windows: no), so that a tool's help lists what needs one only where it
+// can.
+bool host_starts_programs();
 // Looks for the program name on the search path (PATH; an empty entry is
 // the current directory); *path is where it was found.
 ProgramSearch host_find_program(const char* name, std::string* path);

@@ -24,6 +24,8 @@ constexpr int OUTPUT_FD = 3;
 
 }  // namespace
 
+bool host_starts_programs() { return true; }
+
 ProgramSearch host_find_program(const char* name, std::string* path) {
     const char* search = std::getenv("PATH");
     std::string directories = search ? search : "/usr/bin:/bin";

@@ -57,7 +57,7 @@ ExternalProject_Add(windows_programs
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${TINTWAVE_WINDOWS_DIR}/tintwave.exe ${TINTWAVE_WINDOWS_DIR}/tintwave-play.exe
-                   ${TINTWAVE_WINDOWS_DIR}/tintwave-convert.exe)
+                   ${TINTWAVE_WINDOWS_DIR}/tintwave-convert.exe ${TINTWAVE_WINDOWS_DIR}/tintwave-export.exe)
 if(TINTWAVE_ICOTOOL)
   add_dependencies(windows_programs windows_icon)
 endif()
@@ -104,16 +104,16 @@ endif()
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/installer.nsi.in ${windows_stage}/../installer.nsi @ONLY)
 
 add_custom_command(OUTPUT ${windows_stage}/tintwave.exe ${windows_stage}/tintwave-play.exe
-                   ${windows_stage}/tintwave-convert.exe ${windows_staged_samples}
+                   ${windows_stage}/tintwave-convert.exe ${windows_stage}/tintwave-export.exe ${windows_staged_samples}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${windows_stage}/samples
   COMMAND ${CMAKE_COMMAND} -E copy ${TINTWAVE_WINDOWS_DIR}/tintwave.exe ${TINTWAVE_WINDOWS_DIR}/tintwave-play.exe
-          ${TINTWAVE_WINDOWS_DIR}/tintwave-convert.exe ${windows_stage}
+          ${TINTWAVE_WINDOWS_DIR}/tintwave-convert.exe ${TINTWAVE_WINDOWS_DIR}/tintwave-export.exe ${windows_stage}
   COMMAND ${CMAKE_COMMAND} -E copy ${windows_samples} ${windows_stage}/samples
   DEPENDS windows_programs ${TINTWAVE_WINDOWS_DIR}/tintwave.exe ${windows_samples} samples scenes worlds
   COMMENT "Staging the Windows release"
   VERBATIM)
 set(windows_staged ${windows_stage}/tintwave.exe ${windows_stage}/tintwave-play.exe ${windows_stage}/tintwave-convert.exe
-  ${windows_staged_samples}
+  ${windows_stage}/tintwave-export.exe ${windows_staged_samples}
   ${windows_stage}/README.txt ${windows_stage}/LICENSE.txt)
 
 add_custom_command(OUTPUT ${TINTWAVE_WINDOWS_ZIP}

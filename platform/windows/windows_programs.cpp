@@ -5,6 +5,8 @@
 // started here, and the tool says so.
 #include "platform/host/host.h"
 
+bool host_starts_programs() { return false; }
+
 ProgramSearch host_find_program(const char*, std::string*) { return ProgramSearch::not_here; }
 
 std::string host_program_output_name() { return {}; }

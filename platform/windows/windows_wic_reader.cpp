@@ -5,54 +5,21 @@
 // pictures by the same rules (formats/decoded_picture.h). Windows has no
 // counterpart of the Linux build's colour reducer, so a picture of more
 // than 256 colours is refused.
-#include <windows.h>
-
-#include <wincodec.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "formats/decoded_picture.h"
 #include "formats/source_image.h"
+#include "platform/windows/windows_wic.h"
 
 namespace formats {
 
 namespace {
 
-// One COM object, released at the end of its scope.
-template <typename T>
-class Com {
-public:
-    Com() = default;
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    ~Com() {
-        if (p_) p_->Release();
-    }
-    T** put() { return &p_; }
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};
-
 [[noreturn]] void wic_fail(const char* kind, const char* what) { fail(std::string(kind) + ": " + what); }
 
-IWICImagingFactory* factory() {
-    static IWICImagingFactory* made = [] {
-        // The programs' one thread that reads pictures; a thread that has
-        // its own apartment already keeps it.
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        IWICImagingFactory* f = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&f)))) {
-            f = nullptr;
-        }
-        return f;
-    }();
-    return made;
-}
+using wic::Com;
+using wic::factory;
 
 // An unsigned number of a frame's or a file's metadata; fallback where it
 // has none.

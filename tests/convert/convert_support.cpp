@@ -106,6 +106,12 @@ Frames pillow_frames(const std::string& path) {
     return frames;
 }
 
+std::string pillow_timing(const std::string& path) {
+    const auto result = process::run({.argv = {SYSTEM_PYTHON, PILLOW_TOOL, "timing", path}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out;
+}
+
 process::Result run_convert(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {CONVERT_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());

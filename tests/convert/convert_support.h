@@ -63,6 +63,9 @@ struct Frames {
     std::vector<std::vector<uint8_t>> rgb;
 };
 Frames pillow_frames(const std::string& path);
+// Pillow's reading of an animation's timing: "loop L" (or "loop none"),
+// then each frame's duration in milliseconds, a line each.
+std::string pillow_timing(const std::string& path);
 
 process::Result run_convert(const std::vector<std::string>& args);
 

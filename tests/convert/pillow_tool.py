@@ -6,11 +6,13 @@
       png-rgb, png-rgba, png-grey, bmp
   pillow_tool.py decode IN RAW           read any picture as a palette one
   pillow_tool.py frames IN OUT           every frame of an animation, as colours
+  pillow_tool.py timing IN               its loop count and each frame's duration
 
 RAW is "W H N\\n", then N palette entries of red, green, blue, then W x H
 colour indices, top row first. png-rgba makes the left half of the picture
 half transparent. OUT of frames is "W H F\\n", then F frames of W x H
-pixels of red, green, blue, top row first.
+pixels of red, green, blue, top row first. Timing prints "loop L" (none
+without a loop extension), then one line of milliseconds for each frame.
 """
 import sys
 
@@ -84,10 +86,21 @@ def frames(path, out):
             f.write(image.convert("RGB").tobytes())
 
 
+def timing(path):
+    image = Image.open(path)
+    lines = ["loop %s" % image.info.get("loop", "none")]
+    for i in range(image.n_frames):
+        image.seek(i)
+        lines.append(str(image.info.get("duration")))
+    print("\n".join(lines))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "encode":
         encode(sys.argv[2], sys.argv[3], sys.argv[4])
     elif sys.argv[1] == "frames":
         frames(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "timing":
+        timing(sys.argv[2])
     else:
         decode(sys.argv[2], sys.argv[3])

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""The Windows zip: one folder named after the version, holding the three
-programs, viewer, player and converter (64-bit Windows executables whose
+"""The Windows zip: one folder named after the version, holding the four
+programs, viewer, player, converter and exporter (64-bit Windows executables whose
 version resource names the version and the licence, with the manifest that
 asks for per-monitor DPI awareness and UTF-8, and every image of the
 project's icon), every sample, README.txt naming the version and listing
@@ -30,14 +30,14 @@ icons = icon_images(icon_path) if icon_path != "-" else []
 folder = f"tintwave-{version}-windows/"
 with zipfile.ZipFile(zip_path) as archive:
     names = set(archive.namelist())
-    expected = {folder + n for n in ("tintwave.exe", "tintwave-play.exe", "tintwave-convert.exe", "README.txt",
-                                     "LICENSE.txt")}
+    expected = {folder + n for n in ("tintwave.exe", "tintwave-play.exe", "tintwave-convert.exe",
+                                     "tintwave-export.exe", "README.txt", "LICENSE.txt")}
     expected |= {folder + "samples/" + s for s in samples}
     missing = expected - names
     extra = {n for n in names if not n.endswith("/")} - expected
     assert not missing, f"missing: {sorted(missing)}"
     assert not extra, f"not asked for: {sorted(extra)}"
-    for program in ("tintwave.exe", "tintwave-play.exe", "tintwave-convert.exe"):
+    for program in ("tintwave.exe", "tintwave-play.exe", "tintwave-convert.exe", "tintwave-export.exe"):
         head = archive.read(folder + program)
         offset = int.from_bytes(head[0x3C:0x40], "little")
         assert head[:2] == b"MZ" and head[offset:offset + 4] == b"PE\0\0", program

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Windows installer in a fresh Wine prefix of its own: /S installs the
 // programs, the samples and worlds, the folder on the PATH (a prompt then
-// finds the converter by name), the Start menu entry, the "Open with"
+// finds the tools by name), the Start menu entry, the "Open with"
 // keys and the uninstall entry (its icon, publisher and address) without a
 // question; the installed player plays the gallery for 2 s and ends with
 // status 0; the installed viewer takes its pace from
@@ -21,10 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const INSTALLED[] = {"tintwave.exe", "tintwave-play.exe", "tintwave-convert.exe", "README.txt", "LICENSE.txt", "uninstall.exe",
-                                 "samples/harbour.lbm", "samples/volcano.lbm", "samples/fairground.lbm",
-                                 "samples/lake.bmp", "samples/waterfall.bmp", "samples/valley.json",
-                                 "samples/valley_day.json"};
+const char* const INSTALLED[] = {"tintwave.exe", "tintwave-play.exe", "tintwave-convert.exe", "tintwave-export.exe",
+                                 "README.txt", "LICENSE.txt", "uninstall.exe", "samples/harbour.lbm",
+                                 "samples/volcano.lbm", "samples/fairground.lbm", "samples/lake.bmp",
+                                 "samples/waterfall.bmp", "samples/valley.json", "samples/valley_day.json"};
 
 // The key names of the prefix's registry files, without their times.
 std::set<std::string> registry_keys(const std::string& prefix) {
@@ -120,12 +120,14 @@ TEST(WindowsInstaller, InstallsSilentlyPlaysTheGalleryAndUninstallsWithoutATrace
         EXPECT_NE(installed_registry.find(value), std::string::npos) << value;
     }
 
-    // The folder on the system's PATH: a prompt finds the converter by name.
+    // The folder on the system's PATH: a prompt finds the tools by name.
     EXPECT_NE(installed_registry.find(";C:\\\\Program Files\\\\Tintwave\""), std::string::npos)
         << "not on the PATH";
-    const auto by_name = wine::run({.argv = {"cmd", "/c", "tintwave-convert", "--version"}, .env = prefix.env()});
-    EXPECT_EQ(by_name.status, 0) << by_name.out << by_name.err;
-    EXPECT_EQ(wine::unix_text(by_name.out).rfind("tintwave-convert ", 0), 0u) << by_name.out;
+    for (const std::string tool : {"tintwave-convert", "tintwave-export"}) {
+        const auto by_name = wine::run({.argv = {"cmd", "/c", tool, "--version"}, .env = prefix.env()});
+        EXPECT_EQ(by_name.status, 0) << by_name.out << by_name.err;
+        EXPECT_EQ(wine::unix_text(by_name.out).rfind(tool + " ", 0), 0u) << by_name.out;
+    }
 
     // The Start menu entry's program: the gallery, from the installed samples.
     const auto gallery = wine::run({.argv = {program_dir + "/tintwave-play.exe", "--seconds", "2"},

@@ -11,6 +11,8 @@ std::string player_path() { return WINDOWS_PLAYER; }
 
 std::string converter_path() { return WINDOWS_CONVERTER; }
 
+std::string exporter_path() { return WINDOWS_EXPORTER; }
+
 std::string program() { return WINE_PROGRAM; }
 
 std::string prefix() { return std::string(WINE_DIR) + "/prefix"; }

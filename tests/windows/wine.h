@@ -15,6 +15,7 @@ namespace wine {
 std::string viewer_path();
 std::string player_path();
 std::string converter_path();
+std::string exporter_path();
 
 // Wine itself, and the test run's prefix.
 std::string program();
