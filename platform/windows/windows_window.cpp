@@ -5,9 +5,11 @@
 // kept in a 32-bit DIB section at the screen's own size, and scaled to the
 // picture's place in the window (nearest neighbour, by each window pixel's
 // centre) in a second one; a colour-table change rewrites only the pixels
-// of the entries that changed in both (runs of each colour index, laid out
-// when the pixels change), and only the bands of rows they lie in are
-// copied to the window, 1:1, the rest of the window staying as it is. The screen's line (what a key just
+// of the entries that changed (runs of each colour index, laid out when the
+// pixels change), in the scaled copy alone while there is one (the first
+// DIB takes them only when a copy of another size is made from it), and
+// only the bands of rows they lie in are copied to the window, 1:1, the
+// rest of the window staying as it is. The screen's line (what a key just
 // changed) is drawn over the foot of the picture as on Linux: white text in
 // Segoe UI (Tahoma where it is missing) on the picture darkened to a third,
 // centred, a twentieth of the picture's height; a change of the line redraws
@@ -336,6 +338,7 @@ private:
         bands_.assign(static_cast<size_t>((height_ + BAND_ROWS - 1) / BAND_ROWS), Band{});
         laid_out_pixels_ = screen.pixels_serial;
         laid_out_ = true;
+        bits_stale_ = false;
         // New pixels: the scaled copy is made again before it is shown.
         scaled_valid_ = false;
         return true;
@@ -354,11 +357,13 @@ private:
             }
             colours_[i] = colour;
             const bool scaled = scaled_valid_ && scaled_bits_;
+            bits_stale_ = bits_stale_ || scaled;
             for (uint32_t k = run_start_[i]; k < run_start_[i + 1]; ++k) {
                 const Run& run = runs_[k];
-                uint32_t* out = bits_ + static_cast<size_t>(run.y) * width_ + run.x;
-                std::fill(out, out + run.length, colour);
-                if (scaled) {
+                if (!scaled) {
+                    uint32_t* out = bits_ + static_cast<size_t>(run.y) * width_ + run.x;
+                    std::fill(out, out + run.length, colour);
+                } else {
                     const int x0 = col_first_[run.x], x1 = col_first_[run.x + run.length];
                     for (int y = row_first_[run.y]; y < row_first_[run.y + 1]; ++y) {
                         uint32_t* row = scaled_bits_ + static_cast<size_t>(y) * scaled_at_.width;
@@ -403,6 +408,23 @@ private:
         }
     }
 
+    // The picture's DIB brought to the colours now shown, where only the
+    // scaled copy took their changes.
+    void recolour_bits() {
+        if (!bits_stale_) {
+            return;
+        }
+        bits_stale_ = false;
+        GdiFlush();
+        for (int i = 0; i < 256; ++i) {
+            for (uint32_t k = run_start_[i]; k < run_start_[i + 1]; ++k) {
+                const Run& run = runs_[k];
+                uint32_t* out = bits_ + static_cast<size_t>(run.y) * width_ + run.x;
+                std::fill(out, out + run.length, colours_[i]);
+            }
+        }
+    }
+
     // The picture scaled to the place's size, whole, from the picture's DIB.
     bool make_scaled(const ScreenPlace& at) {
         if (at.width <= 0 || at.height <= 0 || !laid_out_) {
@@ -424,6 +446,7 @@ private:
             }
             scaled_old_bitmap_ = static_cast<HBITMAP>(SelectObject(scaled_dc_, scaled_dib_));
         }
+        recolour_bits();
         scaled_at_ = at;
         scaled_valid_ = true;
         first_of_each(width_, at.width, col_first_);
@@ -751,6 +774,8 @@ private:
     int client_height_ = INITIAL_HEIGHT;
     ScreenAspect aspect_;
     bool laid_out_ = false;
+    // Whether colour changes went to the scaled copy alone.
+    bool bits_stale_ = false;
     uint64_t laid_out_pixels_ = 0;
     bool whole_needed_ = true;
     bool skip_char_ = false;

@@ -184,7 +184,7 @@ play_test::Seen sample(const xtest::Image& shot, const xtest::Rect& place, const
     return seen;
 }
 
-TEST(WindowsPlayer, SpaceStopsTheFullScreenPictureAtOneMomentOfEveryRange) {
+TEST(WindowsPlayer, SpaceStopsTheFullScreenPictureAtOneMomentOfEveryRangeAndFKeepsItInAWindow) {
     if (!iff::have_ppmtoilbm()) GTEST_SKIP() << "netpbm's ppmtoilbm is not installed";
     xtest::XServer x(wine::display());
     ASSERT_TRUE(x.ok());
@@ -228,6 +228,20 @@ TEST(WindowsPlayer, SpaceStopsTheFullScreenPictureAtOneMomentOfEveryRange) {
         }
     }
     EXPECT_EQ(lit, 0);
+    // F, still stopped, into a window: the same moment, drawn at the
+    // window's size from the colours taken since the picture was laid out.
+    ASSERT_TRUE(x.type_keys({"f"}));
+    play_test::Seen windowed;
+    for (int k = 0; k < 50 && windowed != seen; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto now_window = x.wait_for_window("scene.lbm - Tintwave", 5);
+        if (!now_window) continue;
+        const xtest::Rect client = x.window_rect(*now_window);
+        if (client.width == x.width()) continue;
+        const ScreenPlace in_window = fit_picture(client.width, client.height, ScreenAspect{2, 3});
+        windowed = sample(x.screenshot(client), {in_window.x, in_window.y, in_window.width, in_window.height}, scene);
+    }
+    EXPECT_TRUE(windowed == seen) << "the window shows another moment than full screen did";
     ASSERT_TRUE(x.type_keys({"q"}));
     ASSERT_EQ(playing.wait_for(std::chrono::seconds(15)), std::future_status::ready) << "Q did not end it";
     const process::Result result = playing.get();
