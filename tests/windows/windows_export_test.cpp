@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <sstream>
 
 #include "tests/convert/convert_support.h"
 #include "tests/support/fixture.h"
@@ -109,10 +108,7 @@ TEST(WindowsExport, WritesTheLinuxBuildsFramesAndWords) {
 // lines of this table (a Linux line, and the Windows build's in its place
 // or nothing).
 TEST(WindowsExport, TheHelpIsTheLinuxBuildsButForWhatWindowsHasNot) {
-    const struct {
-        const char* linux_line;
-        const char* windows_line;
-    } differ[] = {
+    const wine::LineChange changes[] = {
         {"  .webp  animated WebP, lossless, loops for ever", nullptr},
         {"  .mp4   H.264 video (needs ffmpeg)", nullptr},
         {"  .webm  VP9 video (needs ffmpeg)", nullptr},
@@ -125,21 +121,10 @@ TEST(WindowsExport, TheHelpIsTheLinuxBuildsButForWhatWindowsHasNot) {
     const auto got = run_export(true, {"--help"}, dir);
     ASSERT_EQ(expected.status, 0);
     EXPECT_EQ(got.status, 0);
-    std::string wanted;
-    std::istringstream lines(expected.out);
-    for (std::string line; std::getline(lines, line);) {
-        bool listed = false;
-        for (const auto& d : differ) {
-            if (line != d.linux_line) continue;
-            listed = true;
-            if (d.windows_line) wanted += std::string(d.windows_line) + "\n";
-        }
-        if (!listed) wanted += line + "\n";
-    }
-    EXPECT_EQ(wine::unix_text(got.out), wanted);
-    for (const auto& d : differ) {
-        EXPECT_NE(expected.out.find(std::string(d.linux_line) + "\n"), std::string::npos) << d.linux_line;
-    }
+    std::vector<std::string> unused;
+    EXPECT_EQ(wine::unix_text(got.out), wine::windows_text(expected.out, changes, &unused));
+    // Each line of the table is the Linux build's still.
+    EXPECT_EQ(unused, std::vector<std::string>{});
 }
 
 }  // namespace

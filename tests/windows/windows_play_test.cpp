@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <sstream>
 #include <thread>
 
 #include "platform/screen/screen.h"
@@ -141,10 +140,7 @@ TEST(WindowsPlayer, APromptGetsTheTextAndStatusOfTheWindowedPlayer) {
 // of this table (a Linux line, and the Windows build's in its place or
 // nothing).
 TEST(WindowsPlayer, TheHelpIsTheLinuxBuildsButForWhatWindowsHasNot) {
-    const struct {
-        const char* linux_line;
-        const char* windows_line;
-    } differ[] = {
+    const wine::LineChange changes[] = {
         {"  --root              draw in the window of XSCREENSAVER_WINDOW, or the root window", nullptr},
         {"  --window-id ID      draw in that X window (decimal or 0x hex); no keys then", nullptr},
     };
@@ -153,22 +149,10 @@ TEST(WindowsPlayer, TheHelpIsTheLinuxBuildsButForWhatWindowsHasNot) {
     const auto got = windows_player({"--help"}, dir);
     ASSERT_EQ(expected.status, 0);
     EXPECT_EQ(got.status, 0);
-    std::string wanted;
-    std::istringstream lines(expected.out);
-    for (std::string line; std::getline(lines, line);) {
-        bool listed = false;
-        for (const auto& d : differ) {
-            if (line != d.linux_line) continue;
-            listed = true;
-            if (d.windows_line) wanted += std::string(d.windows_line) + "\n";
-        }
-        if (!listed) wanted += line + "\n";
-    }
-    EXPECT_EQ(wine::unix_text(got.out), wanted);
+    std::vector<std::string> unused;
+    EXPECT_EQ(wine::unix_text(got.out), wine::windows_text(expected.out, changes, &unused));
     // Each line of the table is the Linux build's still.
-    for (const auto& d : differ) {
-        EXPECT_NE(expected.out.find(std::string(d.linux_line) + "\n"), std::string::npos) << d.linux_line;
-    }
+    EXPECT_EQ(unused, std::vector<std::string>{});
 }
 
 // The picture's pixels as the screen shows them, each read at the middle of

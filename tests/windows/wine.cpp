@@ -2,6 +2,7 @@
 #include "tests/windows/wine.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace wine {
 
@@ -42,6 +43,27 @@ std::string unix_text(const std::string& text) {
         out += text[k];
     }
     return out;
+}
+
+std::string windows_text(const std::string& linux_text, std::span<const LineChange> changes,
+                         std::vector<std::string>* unused) {
+    std::string wanted;
+    std::vector<bool> used(changes.size(), false);
+    std::istringstream lines(linux_text);
+    for (std::string line; std::getline(lines, line);) {
+        bool changed = false;
+        for (size_t k = 0; k < changes.size(); ++k) {
+            if (line != changes[k].linux_line) continue;
+            changed = used[k] = true;
+            if (changes[k].windows_line) wanted += std::string(changes[k].windows_line) + "\n";
+        }
+        if (!changed) wanted += line + "\n";
+    }
+    unused->clear();
+    for (size_t k = 0; k < changes.size(); ++k) {
+        if (!used[k]) unused->push_back(changes[k].linux_line);
+    }
+    return wanted;
 }
 
 }  // namespace wine

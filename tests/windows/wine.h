@@ -5,7 +5,9 @@
 #ifndef TINTWAVE_TESTS_WINDOWS_WINE_H
 #define TINTWAVE_TESTS_WINDOWS_WINE_H
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 
@@ -32,6 +34,19 @@ process::Result run(process::Command command);
 
 // Text with every CR LF as LF.
 std::string unix_text(const std::string& text);
+
+// A line where the Windows build's text differs from the Linux build's:
+// the Linux line, and the Windows line in its place (null: none).
+struct LineChange {
+    const char* linux_line;
+    const char* windows_line;
+};
+// What the Windows build should print where the Linux build printed
+// linux_text: each of its lines the table names changed as the table
+// says. *unused gets the table's Linux lines that linux_text lacks, so a
+// table that no longer matches the Linux text shows.
+std::string windows_text(const std::string& linux_text, std::span<const LineChange> changes,
+                         std::vector<std::string>* unused);
 
 }  // namespace wine
 
