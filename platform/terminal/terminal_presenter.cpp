@@ -33,7 +33,6 @@ constexpr int FALLBACK_ROWS = 24;
 // The longest wait for the terminal to take the enter or leave sequence.
 constexpr int CONTROL_WRITE_TIMEOUT_MS = 1000;
 
-
 // What the signal handlers may look at.
 volatile sig_atomic_t terminal_switched = 0;
 int resize_pipe[2] = {-1, -1};

@@ -36,9 +36,6 @@ std::vector<std::wstring> console_lines() {
         }
     }
     CloseHandle(output);
-    while (!lines.empty() && lines.back().empty()) {
-        lines.pop_back();
-    }
     return lines;
 }
 
@@ -54,9 +51,6 @@ std::vector<std::wstring> kept_lines() {
         if (!line.empty() && line.back() == L'\r') line.pop_back();
         lines.push_back(line);
         start = end + 1;
-    }
-    while (!lines.empty() && lines.back().empty()) {
-        lines.pop_back();
     }
     return lines;
 }
@@ -74,7 +68,10 @@ void host_messages_end(int status) {
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    const std::vector<std::wstring> lines = windows_own_console() ? console_lines() : kept_lines();
+    std::vector<std::wstring> lines = windows_own_console() ? console_lines() : kept_lines();
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
     if (lines.empty()) {
         return;
     }

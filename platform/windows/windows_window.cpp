@@ -61,6 +61,20 @@ HBITMAP make_top_down_dib(HDC dc, int width, int height, uint32_t** bits) {
     return dib;
 }
 
+// Deletes a DIB made by make_top_down_dib, first giving the DC it was
+// selected into (if that still stands) back what it held before.
+void delete_dib(HDC dc, HBITMAP old, HBITMAP* dib, uint32_t** bits) {
+    if (!*dib) {
+        return;
+    }
+    if (dc) {
+        SelectObject(dc, old);
+    }
+    DeleteObject(*dib);
+    *dib = nullptr;
+    *bits = nullptr;
+}
+
 struct Run {
     int32_t y;
     int32_t x;
@@ -241,36 +255,24 @@ private:
             window_ = nullptr;
             poll_events();
         }
+        delete_dib(memory_dc_, old_bitmap_, &dib_, &bits_);
         if (memory_dc_) {
             DeleteDC(memory_dc_);
             memory_dc_ = nullptr;
         }
-        if (dib_) {
-            DeleteObject(dib_);
-            dib_ = nullptr;
-            bits_ = nullptr;
-        }
-        if (scaled_dib_) {
-            SelectObject(scaled_dc_, scaled_old_bitmap_);
-            DeleteObject(scaled_dib_);
-            scaled_dib_ = nullptr;
-            scaled_bits_ = nullptr;
-        }
+        delete_dib(scaled_dc_, scaled_old_bitmap_, &scaled_dib_, &scaled_bits_);
         if (scaled_dc_) {
             DeleteDC(scaled_dc_);
             scaled_dc_ = nullptr;
         }
         scaled_at_ = ScreenPlace{};
         scaled_valid_ = false;
+        delete_dib(line_dc_, line_old_bitmap_, &line_dib_, &line_bits_);
+        line_width_ = 0;
+        line_height_ = 0;
         if (line_dc_) {
             DeleteDC(line_dc_);
             line_dc_ = nullptr;
-        }
-        if (line_dib_) {
-            DeleteObject(line_dib_);
-            line_dib_ = nullptr;
-            line_width_ = 0;
-            line_height_ = 0;
         }
         if (font_) {
             DeleteObject(font_);
@@ -290,11 +292,7 @@ private:
             return false;
         }
         if (!dib_ || screen.width != width_ || screen.height != height_) {
-            if (dib_) {
-                SelectObject(memory_dc_, old_bitmap_);
-                DeleteObject(dib_);
-                dib_ = nullptr;
-            }
+            delete_dib(memory_dc_, old_bitmap_, &dib_, &bits_);
             dib_ = make_top_down_dib(memory_dc_, screen.width, screen.height, &bits_);
             if (!dib_) {
                 return false;
@@ -361,8 +359,7 @@ private:
             for (uint32_t k = run_start_[i]; k < run_start_[i + 1]; ++k) {
                 const Run& run = runs_[k];
                 if (!scaled) {
-                    uint32_t* out = bits_ + static_cast<size_t>(run.y) * width_ + run.x;
-                    std::fill(out, out + run.length, colour);
+                    fill_run(run, colour);
                 } else {
                     const int x0 = col_first_[run.x], x1 = col_first_[run.x + run.length];
                     for (int y = row_first_[run.y]; y < row_first_[run.y + 1]; ++y) {
@@ -377,7 +374,7 @@ private:
                 any = true;
             }
         }
-        // Above a third of the picture, one stretch of the whole is cheaper.
+        // Above a third of the picture, one copy of the whole is cheaper.
         if (any && changed_pixels * 3 > static_cast<size_t>(width_) * height_) {
             whole_needed_ = true;
         }
@@ -408,6 +405,12 @@ private:
         }
     }
 
+    // One run of the picture's DIB in a colour.
+    void fill_run(const Run& run, uint32_t colour) {
+        uint32_t* out = bits_ + static_cast<size_t>(run.y) * width_ + run.x;
+        std::fill(out, out + run.length, colour);
+    }
+
     // The picture's DIB brought to the colours now shown, where only the
     // scaled copy took their changes.
     void recolour_bits() {
@@ -418,9 +421,7 @@ private:
         GdiFlush();
         for (int i = 0; i < 256; ++i) {
             for (uint32_t k = run_start_[i]; k < run_start_[i + 1]; ++k) {
-                const Run& run = runs_[k];
-                uint32_t* out = bits_ + static_cast<size_t>(run.y) * width_ + run.x;
-                std::fill(out, out + run.length, colours_[i]);
+                fill_run(runs_[k], colours_[i]);
             }
         }
     }
@@ -434,12 +435,7 @@ private:
             return false;
         }
         if (!scaled_bits_ || at.width != scaled_at_.width || at.height != scaled_at_.height) {
-            if (scaled_dib_) {
-                SelectObject(scaled_dc_, scaled_old_bitmap_);
-                DeleteObject(scaled_dib_);
-                scaled_dib_ = nullptr;
-                scaled_bits_ = nullptr;
-            }
+            delete_dib(scaled_dc_, scaled_old_bitmap_, &scaled_dib_, &scaled_bits_);
             scaled_dib_ = make_top_down_dib(scaled_dc_, at.width, at.height, &scaled_bits_);
             if (!scaled_dib_) {
                 return false;
@@ -467,7 +463,7 @@ private:
 
     // The picture at its place: the scaled copy (made first where it is not
     // for this size), copied 1:1.
-    void stretch(HDC dc, const ScreenPlace& at) {
+    void copy_picture(HDC dc, const ScreenPlace& at) {
         if (!scaled_for(at) && !make_scaled(at)) {
             return;
         }
@@ -491,7 +487,7 @@ private:
             }
         }
         if (laid_out_ && at.width > 0 && at.height > 0) {
-            stretch(dc, at);
+            copy_picture(dc, at);
         }
         for (Band& band : bands_) {
             band = Band{};
@@ -534,7 +530,7 @@ private:
     }
 
     // The line's box over the picture at `at`, drawn: the picture under it
-    // (the same stretch as the window's) darkened to a third, the text in
+    // (the same scaled copy as the window's) darkened to a third, the text in
     // white over it, centred at the foot of the picture, a half text height
     // above its lower edge, and cut at the picture's sides. Its place in
     // the window, or an empty box where it cannot be drawn.
@@ -562,11 +558,7 @@ private:
             return RECT{};
         }
         if (!line_dib_ || box_width > line_width_ || box_height > line_height_) {
-            if (line_dib_) {
-                SelectObject(line_dc_, line_old_bitmap_);
-                DeleteObject(line_dib_);
-                line_dib_ = nullptr;
-            }
+            delete_dib(line_dc_, line_old_bitmap_, &line_dib_, &line_bits_);
             const int width = std::max(box_width, line_width_);
             const int height = std::max(box_height, line_height_);
             line_dib_ = make_top_down_dib(line_dc_, width, height, &line_bits_);
@@ -617,15 +609,15 @@ private:
                 DeleteObject(covered);
             }
             SelectClipRgn(dc, uncovered);
-            stretch(dc, at);
+            copy_picture(dc, at);
             SelectClipRgn(dc, nullptr);
             DeleteObject(uncovered);
         }
     }
 
-    // The whole picture stretched again with the window clipped to the
+    // The whole scaled copy copied again with the window clipped to the
     // bands that changed (a pixel more on every side), so each window pixel
-    // gets the colour the whole stretch gives it; the line's box is left
+    // gets the colour the whole copy gives it; the line's box is left
     // out. Whether a band lay under the box, which then needs drawing anew.
     bool draw_bands(HDC dc) {
         const ScreenPlace at = place();
@@ -665,7 +657,7 @@ private:
             DeleteObject(box);
         }
         SelectClipRgn(dc, region);
-        stretch(dc, at);
+        copy_picture(dc, at);
         SelectClipRgn(dc, nullptr);
         DeleteObject(region);
         return under_line;
