@@ -20,6 +20,9 @@
 // update, attributes reset, the cursor shown, the main screen. The same on
 // every system's terminal.
 constexpr int64_t TERMINAL_FRAME_NS = 1000000000 / 30;
+// The size taken for a terminal that does not tell its own.
+constexpr int TERMINAL_FALLBACK_COLS = 80;
+constexpr int TERMINAL_FALLBACK_ROWS = 24;
 constexpr char TERMINAL_ENTER[] = "\x1b[?1049h\x1b[?25l\x1b[0m";
 constexpr char TERMINAL_LEAVE[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 

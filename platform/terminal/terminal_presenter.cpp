@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int FALLBACK_COLS = 80;
-constexpr int FALLBACK_ROWS = 24;
 // The longest wait for the terminal to take the enter or leave sequence.
 constexpr int CONTROL_WRITE_TIMEOUT_MS = 1000;
 
@@ -237,8 +235,8 @@ private:
     void read_size() {
         winsize size = {};
         const bool known = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
-        cols_ = known ? size.ws_col : FALLBACK_COLS;
-        rows_ = known ? size.ws_row : FALLBACK_ROWS;
+        cols_ = known ? size.ws_col : TERMINAL_FALLBACK_COLS;
+        rows_ = known ? size.ws_row : TERMINAL_FALLBACK_ROWS;
     }
 
     std::unique_ptr<TerminalRenderer> renderer_ = make_half_block_renderer();
@@ -250,8 +248,8 @@ private:
     std::string waiting_;
     bool dropped_ = false;
     bool resized_ = false;
-    int cols_ = FALLBACK_COLS;
-    int rows_ = FALLBACK_ROWS;
+    int cols_ = TERMINAL_FALLBACK_COLS;
+    int rows_ = TERMINAL_FALLBACK_ROWS;
     struct sigaction saved_resize_action_ = {};
 };
 

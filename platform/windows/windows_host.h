@@ -21,6 +21,9 @@ std::string windows_utf8(const wchar_t* wide);
 // set up for UTF-8 text and millisecond sleeps asked for. Called first by
 // the entry point (windows_main.cpp).
 char** windows_start(int argc, wchar_t** wide_argv);
+// Whether the standard handle `which` (STD_INPUT_HANDLE, STD_OUTPUT_HANDLE
+// or STD_ERROR_HANDLE) is a console.
+bool windows_std_is_console(uint32_t which);
 // Whether the console is one the system made for this program alone (it was
 // started from Explorer, "Open with" or the Start menu, not from a prompt):
 // windows_start hides it, and what the run wrote on it comes up in a

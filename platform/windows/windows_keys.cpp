@@ -110,8 +110,7 @@ void windows_start_input() {
     input_started = true;
     InitializeCriticalSection(&input_lock);
     const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    input_console = handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+    input_console = windows_std_is_console(STD_INPUT_HANDLE);
     if (input_console) {
         // Asked of the console now, and answered before the reader thread
         // runs: Wine's console, standing on a Unix terminal, sets that

@@ -26,12 +26,6 @@ UINT saved_output_code_page = 0;
 
 bool own_console = false;
 
-bool is_console(DWORD which) {
-    DWORD mode = 0;
-    const HANDLE handle = GetStdHandle(which);
-    return handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
-}
-
 bool is_handle(DWORD which) {
     const HANDLE handle = GetStdHandle(which);
     return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
@@ -126,6 +120,12 @@ void use_parent_console() {
 
 }  // namespace
 
+bool windows_std_is_console(uint32_t which) {
+    DWORD mode = 0;
+    const HANDLE handle = GetStdHandle(which);
+    return handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
 bool windows_keeps_text() { return keeping; }
 
 std::string windows_kept_text() {
@@ -177,7 +177,7 @@ char** windows_start(int argc, wchar_t** wide_argv) {
     // the messages still have somewhere to go.
     DWORD processes[2];
     own_console = GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1 &&
-                  is_console(STD_OUTPUT_HANDLE) && is_console(STD_ERROR_HANDLE);
+                  windows_std_is_console(STD_OUTPUT_HANDLE) && windows_std_is_console(STD_ERROR_HANDLE);
     if (own_console) {
         ShowWindow(GetConsoleWindow(), SW_HIDE);
     }

@@ -14,23 +14,13 @@
 #include <string>
 
 #include "platform/terminal/terminal_frame.h"
+#include "platform/windows/windows_host.h"
 #include "platform/windows/windows_presenters.h"
 
 namespace {
 
-constexpr int FALLBACK_COLS = 80;
-constexpr int FALLBACK_ROWS = 24;
-
 HANDLE console_output() {
-    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    return handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
-}
-
-bool console_input() {
-    const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    return handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+    return windows_std_is_console(STD_OUTPUT_HANDLE) ? GetStdHandle(STD_OUTPUT_HANDLE) : nullptr;
 }
 
 class WindowsTerminalPresenter : public Presenter {
@@ -40,7 +30,7 @@ public:
     // A console on both sides that takes escape sequences.
     bool available() override {
         const HANDLE output = console_output();
-        if (!output || !console_input()) {
+        if (!output || !windows_std_is_console(STD_INPUT_HANDLE)) {
             return false;
         }
         DWORD mode = 0;
@@ -138,8 +128,8 @@ private:
             *cols = info.srWindow.Right - info.srWindow.Left + 1;
             *rows = info.srWindow.Bottom - info.srWindow.Top + 1;
         } else {
-            *cols = FALLBACK_COLS;
-            *rows = FALLBACK_ROWS;
+            *cols = TERMINAL_FALLBACK_COLS;
+            *rows = TERMINAL_FALLBACK_ROWS;
         }
     }
 
@@ -148,8 +138,8 @@ private:
     std::string text_;
     HANDLE output_ = nullptr;
     DWORD saved_mode_ = 0;
-    int cols_ = FALLBACK_COLS;
-    int rows_ = FALLBACK_ROWS;
+    int cols_ = TERMINAL_FALLBACK_COLS;
+    int rows_ = TERMINAL_FALLBACK_ROWS;
 };
 
 }  // namespace
